@@ -1,0 +1,4 @@
+// The program: the start-up in the current folder, on the terminal.
+#include "shell/startup.h"
+
+int main() { return krev::shell::run_on_terminal(); }

@@ -1,0 +1,92 @@
+// Keys as the system's key codes, the type-ahead buffer, key bindings with a stack, the
+// programmable F3 to F10 keys and the Escape interrupt.
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace krev::screen {
+class Screen;
+}
+
+namespace krev::keys {
+
+// Key codes. Control keys share codes with the keys they stand for (Ctrl+E is the up arrow).
+enum Code : int {
+  kF10 = -9, kF9 = -8, kF8 = -7, kF7 = -6, kF6 = -5, kF5 = -4, kF4 = -3, kF3 = -2, kF2 = -1,
+  kHome = 1, kCtrlRight = 2, kPgDn = 3, kRight = 4, kUp = 5, kEnd = 6, kDel = 7,
+  kTab = 9, kEnter = 13, kPgUp = 18, kLeft = 19, kIns = 22, kCtrlEnd = 23, kDown = 24,
+  kCtrlLeft = 26, kEsc = 27, kF1 = 28, kCtrlHome = 29, kCtrlPgDn = 30, kCtrlPgUp = 31,
+  kBackspace = 127, kClick = 151, kShiftTab = 271,
+};
+
+// Ctrl+letter: the letter's position in the alphabet (Ctrl+A = 1 ... Ctrl+Z = 26).
+constexpr int ctrl(char letter) { return (letter | 0x20) - 'a' + 1; }
+
+// A key taken from the buffer. A key typed by a binding is "raw": it does not start a binding
+// again when it is read.
+struct Key {
+  int code = 0;
+  bool raw = false;
+};
+
+class Keyboard {
+ public:
+  using Action = std::function<void()>;
+
+  explicit Keyboard(screen::Screen& screen);
+
+  // Type-ahead buffer. type() appends; a text is typed as its bytes (code page 437).
+  void type(int code, bool raw = false);
+  void type(const std::string& text, bool raw = false);
+  void clear();
+  bool pending() const { return !buffer_.empty(); }
+
+  // The next key: first from the buffer, else from the back end within TIMEOUT_SECONDS (0: no
+  // limit). The screen is refreshed before waiting. A programmed function key (F3 to F10 with a
+  // text) types its text and reading goes on. With BINDINGS, a bound key that is not raw runs
+  // its action and reading goes on. nullopt means the time ran out.
+  std::optional<Key> read(int timeout_seconds, bool bindings);
+
+  // Key bindings (the keys that start a routine wherever the program waits for input).
+  void bind(int code, Action action);
+  void unbind(int code);
+  bool bound(int code) const;
+  // Runs the action bound to CODE, if any, and answers whether there was one.
+  bool run_binding(int code);
+  // Sets the current bindings aside on the stack; they stay in force until changed.
+  void push_bindings();
+  // Brings back the bindings set aside last.
+  void pop_bindings();
+  size_t binding_depth() const { return stack_.size(); }
+  void clear_bindings() { bindings_.clear(); }
+
+  // F3 (n = 3) to F10 (n = 10): a text that the key types; the empty text unprograms it.
+  void program_function_key(int n, const std::string& text);
+  std::string function_key_text(int n) const;
+
+  // Insert mode of edit fields, toggled by Ins.
+  bool insert_mode() const { return insert_; }
+  void toggle_insert() { insert_ = !insert_; }
+
+  // The Escape interrupt: while armed, long work calls escape_requested() at its check points;
+  // it looks at the keys waiting (without blocking) and answers true when Esc is among them,
+  // taking that Esc out. Other keys stay in the buffer in their order.
+  void arm_escape(bool on) { escape_armed_ = on; }
+  bool escape_armed() const { return escape_armed_; }
+  bool escape_requested();
+
+ private:
+  screen::Screen& screen_;
+  std::deque<Key> buffer_;
+  std::map<int, Action> bindings_;
+  std::vector<std::map<int, Action>> stack_;
+  std::map<int, std::string> fkeys_;
+  bool insert_ = false;
+  bool escape_armed_ = false;
+};
+
+}  // namespace krev::keys

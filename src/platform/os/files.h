@@ -1,0 +1,50 @@
+// Files and folders as the system sees them: names compared without regard to letter case,
+// Windows-style relative names resolved against a folder, and writes that replace a file whole.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace krev::os {
+
+namespace fs = std::filesystem;
+
+// A failed file operation; what() is a message fit for the user, naming the file.
+struct FileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Finds NAME in DIR without regard to letter case: the exact name when it exists, otherwise the
+// first entry whose name equals it case-insensitively; nullopt when there is none.
+std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name);
+
+// The path that a name given in the system's own notation stands for, seen from folder CWD with
+// home folder HOME: "\krev02\x" and "..\x" (from a data folder) name HOME/x, "x" names CWD/x;
+// both "\" and "/" separate. Each element that exists under another letter case is found as it
+// is on disk; elements that do not exist keep the case given.
+fs::path resolve(const fs::path& home, const fs::path& cwd, const std::string& name);
+
+// Same, element by element, under BASE only.
+fs::path resolve_under(const fs::path& base, const std::string& relative);
+
+bool equals_nocase(const std::string& a, const std::string& b);
+std::string lower(std::string s);
+std::string upper(std::string s);
+
+// Writes DATA to a new file beside PATH, flushes it to disk and renames it over PATH, so that a
+// crash leaves the old file or the new one, never a half-written one. Throws FileError.
+void write_atomic(const fs::path& path, const std::string& data);
+
+// Reads a whole file; throws FileError when it cannot be read.
+std::string read_file(const fs::path& path);
+
+// Creates PATH with DATA only when no file of that name exists, in one step that no other
+// process can come between (O_CREAT|O_EXCL), and fills it whole before returning true. Returns
+// false when the file exists already. Throws FileError on any other failure.
+bool create_exclusive(const fs::path& path, const std::string& data);
+
+// Removes a file when present; no error when absent. Throws FileError when it cannot be removed.
+void remove_file(const fs::path& path);
+
+}  // namespace krev::os

@@ -1,0 +1,57 @@
+// The running program: one App holds everything the routines share, and is passed to them by
+// reference. There is no other mutable state.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/keys/keys.h"
+#include "platform/screen/screen.h"
+#include "platform/table/workareas.h"
+#include "platform/value/vars.h"
+
+namespace krev {
+
+namespace fs = std::filesystem;
+
+struct App {
+  App(screen::Backend& backend, fs::path home_folder)
+      : scr(backend), kb(scr), home(std::move(home_folder)), cwd(home) {}
+
+  screen::Screen scr;
+  keys::Keyboard kb;
+  Vars vars;                 // settings (m_...), public scratch variables, the record buffer
+  table::WorkAreas tables;
+  fs::path home;             // the home folder (the folder named krev02)
+  fs::path cwd;              // the current folder: the home folder or a data folder
+
+  // The name of the field being edited and the routines now running, innermost last (help
+  // keys, error reports and F2 decisions read them).
+  std::string field_name;
+  std::vector<std::string> modules;
+
+  // Routines of higher layers that the toolkit starts through key bindings or on the way:
+  // set by the shell when the program starts; empty ones do nothing.
+  std::function<void(App&)> show_help;       // F1
+  std::function<void(App&)> f2_dispatcher;   // F2 where a screen binds it
+  std::function<void(App&)> ring_bell;       // the bell (Chimes.wav or the standard beep)
+
+  // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
+  fs::path path(const std::string& name) const;
+  bool in_home_folder() const;
+};
+
+// RAII: names the running module for help, errors and F2 while it is in scope.
+class ModuleScope {
+ public:
+  ModuleScope(App& app, std::string name) : app_(app) { app_.modules.push_back(std::move(name)); }
+  ~ModuleScope() { app_.modules.pop_back(); }
+  ModuleScope(const ModuleScope&) = delete;
+  ModuleScope& operator=(const ModuleScope&) = delete;
+
+ private:
+  App& app_;
+};
+
+}  // namespace krev
