@@ -51,6 +51,10 @@ class Keyboard {
   // its action and reading goes on. nullopt means the time ran out.
   std::optional<Key> read(int timeout_seconds, bool bindings);
 
+  // The code of the key that the last read() returned (0 before any; unchanged by a time-out).
+  int last_key() const { return last_key_; }
+  void set_last_key(int code) { last_key_ = code; }
+
   // Key bindings (the keys that start a routine wherever the program waits for input).
   void bind(int code, Action action);
   void unbind(int code);
@@ -85,6 +89,7 @@ class Keyboard {
   std::map<int, Action> bindings_;
   std::vector<std::map<int, Action>> stack_;
   std::map<int, std::string> fkeys_;
+  int last_key_ = 0;
   bool insert_ = false;
   bool escape_armed_ = false;
 };
