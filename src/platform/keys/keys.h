@@ -42,13 +42,16 @@ class Keyboard {
   // Type-ahead buffer. type() appends; a text is typed as its bytes (code page 437).
   void type(int code, bool raw = false);
   void type(const std::string& text, bool raw = false);
+  // Puts TEXT ahead of the keys already waiting, so it is read next.
+  void type_front(const std::string& text, bool raw = false);
   void clear();
   bool pending() const { return !buffer_.empty(); }
 
   // The next key: first from the buffer, else from the back end within TIMEOUT_SECONDS (0: no
   // limit). The screen is refreshed before waiting. A programmed function key (F3 to F10 with a
   // text) types its text and reading goes on. With BINDINGS, a bound key that is not raw runs
-  // its action and reading goes on. nullopt means the time ran out.
+  // its action and reading goes on (the action sees the bound key as last_key()). A programmed
+  // key or a binding typed as a raw key is delivered as it is. nullopt means the time ran out.
   std::optional<Key> read(int timeout_seconds, bool bindings);
 
   // The code of the key that the last read() returned (0 before any; unchanged by a time-out).
@@ -63,7 +66,7 @@ class Keyboard {
   bool run_binding(int code);
   // Sets the current bindings aside on the stack; they stay in force until changed.
   void push_bindings();
-  // Brings back the bindings set aside last.
+  // Brings back the bindings set aside last (nothing when none are set aside).
   void pop_bindings();
   size_t binding_depth() const { return stack_.size(); }
   void clear_bindings() { bindings_.clear(); }
@@ -78,12 +81,15 @@ class Keyboard {
 
   // The Escape interrupt: while armed, long work calls escape_requested() at its check points;
   // it looks at the keys waiting (without blocking) and answers true when Esc is among them,
-  // taking that Esc out. Other keys stay in the buffer in their order.
+  // taking that Esc out. Other keys stay in the buffer in their order. Unarmed, it answers false
+  // and takes no key.
   void arm_escape(bool on) { escape_armed_ = on; }
   bool escape_armed() const { return escape_armed_; }
   bool escape_requested();
 
  private:
+  std::optional<Key> next_key(int timeout_seconds);
+
   screen::Screen& screen_;
   std::deque<Key> buffer_;
   std::map<int, Action> bindings_;
