@@ -26,6 +26,13 @@ struct ColourSetting {
   Attr text;
   Attr field;
   static ColourSetting parse(std::string_view setting);
+  // The same, or nullopt when either pair is not understood.
+  static std::optional<ColourSetting> try_parse(std::string_view setting);
+  // One pair "W+ /B  " (foreground/background), or nullopt when not understood.
+  static std::optional<Attr> parse_pair(std::string_view pair);
+  // One colour code "GR " for colour N (0-15): its letters, then "+" when bright, blank-padded
+  // to 3 characters; "" for a number outside 0-15.
+  static std::string code(int n);
 };
 
 struct Cell {
@@ -146,6 +153,7 @@ class Screen {
   void bell() { backend_.bell(); }
 
  private:
+  friend struct Image;
   struct State;
   Backend& backend_;
   std::unique_ptr<State> st_;
