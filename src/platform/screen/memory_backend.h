@@ -24,7 +24,9 @@ class MemoryBackend : public Backend {
 
   MemoryBackend() = default;
 
-  // Key script: keys are taken from the front, one per read_key.
+  // Key script: keys are taken from the front, one per read_key. A wait (timeout not 0) at the
+  // end of the script throws ScriptEnded; a look (timeout 0) there, or before a kNoKey entry,
+  // answers nullopt and leaves the script as it is.
   void push_keys(const std::vector<int>& codes);
   void push_text(const std::string& cp437);  // each byte as a key
   size_t keys_left() const { return script_.size(); }
