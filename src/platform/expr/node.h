@@ -1,0 +1,47 @@
+// The compiled form of an expression: a tree of nodes that the evaluator walks per record.
+// Internal to the evaluator (parser.cpp builds it, eval.cpp walks it).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/expr/functions.h"
+#include "platform/value/value.h"
+
+namespace krev::expr {
+
+enum class Op : uint8_t {
+  Literal,   // value
+  Name,      // a field of the selected table, else a variable (name)
+  Field,     // a field of alias (alias, name)
+  Var,       // a variable only (name)
+  Element,   // kids[0] is a Var/Name node holding an array; kids[1..] the subscripts
+  Call,      // fn with kids as arguments
+  Neg, Pos, Not,
+  And, Or,
+  Add, Sub, Mul, Div, Mod, Pow,
+  Eq, ExactEq, Ne, Lt, Gt, Le, Ge, Contains,
+};
+
+class Node {
+ public:
+  Op op = Op::Literal;
+  Value value;          // Literal
+  std::string alias;    // Field: the alias, lower case
+  std::string name;     // Name, Field, Var: lower case
+  Fn fn = Fn::None;     // Call
+  std::vector<std::unique_ptr<Node>> kids;
+
+  // Field-slot cache of Name and Field nodes (see Env::slot): valid for layout_id == layout.
+  mutable uint64_t layout = 0;
+  mutable int slot = -1;
+};
+
+// Parses TEXT into a tree; throws ExprError.
+std::unique_ptr<Node> parse(const std::string& text);
+
+// Walks the tree; the result lives in TMP or, for a literal, in the node itself.
+const Value& eval_node(const Node& n, const class Env& env, Value& tmp);
+
+}  // namespace krev::expr
