@@ -1,0 +1,173 @@
+// write_zip: a new zip archive of files and folders, written beside its final name.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "platform/archive/archive.h"
+
+namespace krev::archive {
+
+namespace {
+
+ArchiveError write_error(const fs::path& p, const std::string& why) {
+  return ArchiveError(ArchiveError::Kind::write, "Cannot write the archive " + p.string() + ": " + why + ".");
+}
+
+// One thing to store: a file's data or a folder entry.
+struct Stored {
+  fs::path source;
+  std::string name;
+  bool is_dir = false;
+};
+
+fs::path same_file_key(const fs::path& p) {
+  std::error_code ec;
+  auto c = fs::weakly_canonical(p, ec);
+  return ec ? p : c;
+}
+
+// Adds folder DIR as NAME ("" for its contents only) and what it holds, in name order.
+void add_folder(const fs::path& dir, const std::string& name, const std::vector<fs::path>& skip,
+                std::vector<Stored>& out) {
+  if (!name.empty()) out.push_back({dir, name + "/", true});
+  std::vector<fs::directory_entry> items;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
+  if (ec)
+    throw ArchiveError(ArchiveError::Kind::missing, "Cannot read the folder " + dir.string() + ": " +
+                                                        ec.message() + ".");
+  std::sort(items.begin(), items.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  const std::string prefix = name.empty() ? "" : name + "/";
+  for (const auto& d : items) {
+    const std::string child = prefix + d.path().filename().string();
+    if (d.is_symlink(ec) && d.is_directory(ec)) continue;
+    if (d.is_directory(ec)) {
+      add_folder(d.path(), child, skip, out);
+    } else if (d.is_regular_file(ec)) {
+      if (std::find(skip.begin(), skip.end(), same_file_key(d.path())) != skip.end()) continue;
+      out.push_back({d.path(), child, false});
+    }
+  }
+}
+
+struct ArchiveFree {
+  void operator()(struct archive* a) const { archive_write_free(a); }
+};
+
+// Writes STORED as a zip archive to the open file FD (named PATH in messages).
+void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stored,
+                   const ProgressFn& progress) {
+  std::unique_ptr<struct archive, ArchiveFree> a(archive_write_new());
+  auto check = [&](int r) {
+    if (r < ARCHIVE_WARN) {
+      const char* s = archive_error_string(a.get());
+      throw write_error(path, s ? s : "unknown fault");
+    }
+  };
+  check(archive_write_set_format_zip(a.get()));
+  check(archive_write_zip_set_compression_deflate(a.get()));
+  check(archive_write_open_fd(a.get(), fd));
+  std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(),
+                                                                  &archive_entry_free);
+  std::vector<char> buf(64 * 1024);
+  uint64_t total = 0;
+  for (const auto& s : stored) {
+    archive_entry_clear(e.get());
+    archive_entry_set_pathname(e.get(), s.name.c_str());
+    struct stat st{};
+    if (::stat(s.source.c_str(), &st) != 0)
+      throw ArchiveError(ArchiveError::Kind::missing,
+                         "Cannot read " + s.source.string() + ": " + std::strerror(errno) + ".");
+    archive_entry_set_mtime(e.get(), st.st_mtime, 0);
+    if (s.is_dir) {
+      archive_entry_set_filetype(e.get(), AE_IFDIR);
+      archive_entry_set_perm(e.get(), 0755);
+      archive_entry_set_size(e.get(), 0);
+      check(archive_write_header(a.get(), e.get()));
+      continue;
+    }
+    archive_entry_set_filetype(e.get(), AE_IFREG);
+    archive_entry_set_perm(e.get(), 0644);
+    std::ifstream in(s.source, std::ios::binary);
+    if (!in)
+      throw ArchiveError(ArchiveError::Kind::missing,
+                         "Cannot read " + s.source.string() + ": " + std::strerror(errno) + ".");
+    archive_entry_set_size(e.get(), st.st_size);
+    check(archive_write_header(a.get(), e.get()));
+    Progress p{s.name, 0, static_cast<uint64_t>(st.st_size), total};
+    if (progress) progress(p);
+    uint64_t left = static_cast<uint64_t>(st.st_size);  // the size the header promised
+    while (left > 0) {
+      in.read(buf.data(), static_cast<std::streamsize>(std::min<uint64_t>(buf.size(), left)));
+      std::streamsize n = in.gcount();
+      if (n <= 0)
+        throw ArchiveError(ArchiveError::Kind::missing,
+                           "Cannot read " + s.source.string() + ": it changed while it was stored.");
+      if (archive_write_data(a.get(), buf.data(), static_cast<size_t>(n)) != n) check(ARCHIVE_FATAL);
+      left -= static_cast<uint64_t>(n);
+      p.entry_bytes += static_cast<uint64_t>(n);
+      total += static_cast<uint64_t>(n);
+      p.total_bytes = total;
+      if (progress) progress(p);
+    }
+  }
+  check(archive_write_close(a.get()));
+}
+
+}  // namespace
+
+void write_zip(const fs::path& archive, const std::vector<ZipItem>& items, const ProgressFn& progress) {
+  const fs::path dir = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
+  std::string tmpl = (dir / ("." + archive.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw write_error(archive, std::strerror(errno));
+  const fs::path tmp = tmpl;
+  ::fchmod(fd, 0644);
+  struct Cleanup {
+    fs::path p;
+    bool keep = false;
+    ~Cleanup() {
+      if (!keep) ::unlink(p.c_str());
+    }
+  } cleanup{tmp};
+  try {
+    // The archive itself and its new copy are never stored in it.
+    const std::vector<fs::path> skip = {same_file_key(archive), same_file_key(tmp)};
+    std::vector<Stored> stored;
+    for (const auto& item : items) {
+      std::error_code ec;
+      if (fs::is_directory(item.source, ec))
+        add_folder(item.source, item.name, skip, stored);
+      else if (fs::is_regular_file(item.source, ec))
+        stored.push_back({item.source, item.name, false});
+      else
+        throw ArchiveError(ArchiveError::Kind::missing, "Cannot store " + item.source.string() +
+                                                            ": no such file or folder.");
+    }
+    write_entries(fd, archive, stored, progress);
+    if (::fsync(fd) != 0) throw write_error(archive, std::strerror(errno));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw write_error(archive, std::strerror(errno));
+  try {
+    test(tmp);
+  } catch (const ArchiveError& e) {
+    throw write_error(archive, std::string("the new archive does not read back (") + e.what() + ")");
+  }
+  if (::rename(tmp.c_str(), archive.c_str()) != 0) throw write_error(archive, std::strerror(errno));
+  cleanup.keep = true;
+}
+
+}  // namespace krev::archive
