@@ -31,6 +31,9 @@ struct App {
   std::string field_name;
   std::vector<std::string> modules;
 
+  // The images of the screen stack (kr_ssave), entry 1 the oldest; empty entries are null.
+  std::vector<std::shared_ptr<const screen::Image>> saved_screens;
+
   // Routines of higher layers that the toolkit starts through key bindings or on the way:
   // set by the shell when the program starts; empty ones do nothing.
   std::function<void(App&)> show_help;       // F1

@@ -1,0 +1,66 @@
+#include "toolkit/quit.h"
+
+#include "platform/os/files.h"
+#include "toolkit/colours.h"
+#include "toolkit/menu.h"
+
+namespace krev {
+
+std::vector<std::string> quit_message_lines(const std::string& lmess) {
+  std::string m = lmess;
+  while (!m.empty() && m.back() == ' ') m.pop_back();
+  std::vector<std::string> lines;
+  if (m.empty()) return lines;
+  size_t start = 0;
+  for (;;) {
+    size_t sep = m.find("//", start);
+    lines.push_back(m.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
+    if (sep == std::string::npos) break;
+    start = sep + 2;
+  }
+  return lines;
+}
+
+void kr_qt(App& app, const std::string& lmess, int exit_code) {
+  ModuleScope scope(app, "kr_qt");
+  // 1. Normal colour, a clear screen, no Escape interrupt.
+  app.kb.arm_escape(false);
+  app.scr.set_device(screen::Screen::Device::screen);
+  app.scr.activate(0);
+  app.scr.clear(colours::nor(app));
+
+  // 2. The message, centred, and a key.
+  std::vector<std::string> lines = quit_message_lines(lmess);
+  if (!lines.empty()) {
+    const screen::Attr fls = colours::fls(app);
+    app.scr.clear_rect(10, 0, 10, 79, fls);
+    int row = 11;
+    for (const std::string& line : lines) {
+      std::string l = line.size() > 80 ? line.substr(0, 80) : line;
+      app.scr.clear_rect(row, 0, row, 79, fls);
+      app.scr.say(row, static_cast<int>((80 - l.size()) / 2), l, fls);
+      ++row;
+    }
+    if (row <= 23) app.scr.clear_rect(row, 0, row, 79, fls);
+    kr_mnu(app, 24, 0, "Y", "0", " <Any key>", 0);
+  }
+
+  // 3. Tables closed, the marker removed.
+  app.tables.close_all();
+  try {
+    os::remove_file(app.path("\\krev02\\kr_in.use"));
+  } catch (const os::FileError&) {
+    // A marker that cannot be removed stays; the next start asks about it.
+  }
+
+  // 4. The maintainer form (the program stays at the maintainer's command level with the
+  // settings saved) is added with the maintainer setting m_test.
+
+  // 5. The end.
+  app.scr.clear(colours::nor(app));
+  app.scr.refresh();
+  app.vars.release_all();
+  throw ProgramEnd{exit_code};
+}
+
+}  // namespace krev
