@@ -1,0 +1,368 @@
+#include "platform/table/dbf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/os/files.h"
+#include "platform/table/errors.h"
+
+namespace krev::table {
+
+namespace {
+
+constexpr off_t kOpenLock = 0x7FFFFFF0;   // held while the table is open
+constexpr off_t kWriteLock = 0x7FFFFFF1;  // held while a shared table is written
+constexpr uint32_t kCacheBytes = 64 * 1024;
+
+uint32_t le32(const unsigned char* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void put_le32(unsigned char* p, uint32_t v) { p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24; }
+void put_le16(unsigned char* p, uint16_t v) { p[0] = v; p[1] = v >> 8; }
+
+// An open-file-description lock: owned by this open of the file, so two opens in one process
+// conflict like two processes do, and closing another descriptor does not drop it.
+bool ofd_lock(int fd, short type, off_t at, bool wait) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno == EINTR) continue;
+    return false;
+  }
+}
+
+size_t pread_some(int fd, void* data, size_t n, off_t at) {
+  char* d = static_cast<char*>(data);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, d + got, n - got, at + static_cast<off_t>(got));
+    if (r < 0) { if (errno == EINTR) continue; break; }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+void pwrite_all(int fd, const void* data, size_t n, off_t at, const fs::path& p) {
+  const char* d = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, d, n, at);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw TableError("Cannot write table " + p.filename().string() + ": " + std::strerror(errno));
+    }
+    d += w; n -= static_cast<size_t>(w); at += w;
+  }
+}
+
+void stamp_date(unsigned char* h) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  h[1] = static_cast<unsigned char>(tm.tm_year % 256);  // years since 1900
+  h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+  h[3] = static_cast<unsigned char>(tm.tm_mday);
+}
+
+bool known_version(unsigned char v) {
+  switch (v) {
+    case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x43: case 0x63: case 0x83:
+    case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+fs::path sibling(const fs::path& p, const std::string& ext) {
+  fs::path dir = p.parent_path();
+  std::string stem = p.stem().string();
+  if (auto f = os::find_nocase(dir.empty() ? fs::path(".") : dir, stem + ext)) return *f;
+  return dir / (stem + ext);
+}
+
+}  // namespace
+
+void DbfFile::create(const fs::path& path, const Structure& given) {
+  const Structure fields = checked_structure(given, path.filename().string());
+  bool memo = false;
+  for (const auto& f : fields) memo = memo || f.type == 'M';
+  // A table that another user has open is not replaced under them.
+  {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      bool free = ofd_lock(fd, F_WRLCK, kOpenLock, false);
+      ::close(fd);
+      if (!free) throw TableBusy("File " + path.filename().string() + " is in use by another user.");
+    }
+  }
+  const size_t hdr = 32 + 32 * fields.size() + 1;
+  std::string h(hdr, '\0');
+  auto* p = reinterpret_cast<unsigned char*>(h.data());
+  p[0] = memo ? 0xF5 : 0x03;
+  stamp_date(p);
+  put_le32(p + 4, 0);
+  put_le16(p + 8, static_cast<uint16_t>(hdr));
+  put_le16(p + 10, static_cast<uint16_t>(table::record_size(fields)));
+  p[29] = 0x01;  // code page 437
+  for (size_t i = 0; i < fields.size(); ++i) {
+    unsigned char* d = p + 32 + 32 * i;
+    std::memcpy(d, fields[i].name.data(), fields[i].name.size());
+    d[11] = static_cast<unsigned char>(fields[i].type);
+    put_le32(d + 12, static_cast<uint32_t>(fields[i].offset));
+    d[16] = static_cast<unsigned char>(fields[i].len);
+    d[17] = static_cast<unsigned char>(fields[i].dec);
+  }
+  p[hdr - 1] = 0x0D;
+  h += '\x1a';
+  try {
+    if (memo) os::write_atomic(sibling(path, ".fpt"), MemoFile::empty_file(MemoFile::Kind::Fpt));
+    os::write_atomic(path, h);
+  } catch (const os::FileError& e) {
+    throw TableError(std::string("Cannot create table ") + path.filename().string() + ": " + e.what());
+  }
+}
+
+DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_(exclusive) {
+  const std::string nm = path.filename().string();
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    writable_ = false;
+  }
+  if (fd_ < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw TableMissing("File " + nm + " does not exist.");
+    throw TableError("Cannot open " + nm + ": " + std::strerror(errno));
+  }
+  try {
+    short type = exclusive && writable_ ? F_WRLCK : F_RDLCK;
+    if (!ofd_lock(fd_, type, kOpenLock, false)) {
+      if (errno == EAGAIN || errno == EACCES)
+        throw TableBusy("File " + nm + " is in use by another user.");
+      throw TableError("Cannot lock " + nm + ": " + std::strerror(errno));
+    }
+    struct stat st{};
+    ::fstat(fd_, &st);
+    if (S_ISDIR(st.st_mode)) throw TableError(nm + " is a folder, not a table.");
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size < 32) throw TableError("Table " + nm + " is damaged (the header is cut short).");
+    unsigned char h32[32];
+    pread_some(fd_, h32, 32, 0);
+    uint16_t hl = le16(h32 + 8);
+    if (hl < 33 || hl > size) throw TableError("Table " + nm + " is damaged (wrong header size).");
+    std::string h(hl, '\0');
+    if (pread_some(fd_, h.data(), hl, 0) != hl)
+      throw TableError("Table " + nm + " is damaged (the header is cut short).");
+    parse_header(h, size);
+    if (has_memo_field_) {
+      fs::path fpt = sibling(path, ".fpt");
+      fs::path dbt = sibling(path, ".dbt");
+      if (fs::exists(fpt)) memo_ = std::make_unique<MemoFile>(fpt, MemoFile::Kind::Fpt, writable_);
+      else if (fs::exists(dbt)) memo_ = std::make_unique<MemoFile>(dbt, MemoFile::Kind::Dbt, writable_);
+      else throw TableMissing("Memo file " + fpt.filename().string() + " of table " + nm + " is missing.");
+    }
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+}
+
+DbfFile::~DbfFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void DbfFile::parse_header(const std::string& h, uint64_t size) {
+  const std::string nm = name();
+  const auto* p = reinterpret_cast<const unsigned char*>(h.data());
+  std::memcpy(head_, p, 32);
+  if (!known_version(p[0]))
+    throw TableError("File " + nm + " is not a table of a known dBase layout.");
+  count_ = le32(p + 4);
+  hdrlen_ = le16(p + 8);
+  reclen_ = le16(p + 10);
+  writes_ = le32(p + 16);
+  struct Raw { std::string name; char type; int len; int dec; };
+  std::vector<Raw> raw;
+  for (size_t at = 32; at + 32 <= h.size() && p[at] != 0x0D; at += 32) {
+    const unsigned char* d = p + at;
+    std::string n;
+    for (int i = 0; i < 11 && d[i] != 0; ++i) n += static_cast<char>(std::toupper(d[i]));
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    raw.push_back({n, static_cast<char>(std::toupper(d[11])), d[16], d[17]});
+  }
+  if (raw.empty()) throw TableError("Table " + nm + " is damaged (no field descriptors).");
+  auto total = [&](bool wide_c) {
+    long n = 1;
+    for (const auto& r : raw) n += (wide_c && r.type == 'C') ? r.len + 256 * r.dec : r.len;
+    return n;
+  };
+  // Some writers keep the high byte of a long text field's width in its decimals byte.
+  bool wide_c = total(false) != reclen_ && total(true) == reclen_;
+  if (total(wide_c) != reclen_)
+    throw TableError("Table " + nm + " is damaged (the field descriptors do not match the record size).");
+  int offset = 1;
+  for (const auto& r : raw) {
+    Field f;
+    f.name = r.name;
+    f.type = r.type == 'F' ? 'N' : r.type;
+    f.len = (wide_c && r.type == 'C') ? r.len + 256 * r.dec : r.len;
+    f.dec = f.type == 'N' ? r.dec : 0;
+    f.offset = offset;
+    offset += f.len;
+    if (f.name.empty()) throw TableError("Table " + nm + " is damaged (a field without a name).");
+    switch (f.type) {
+      case 'C': case 'N': case 'D': case 'L': break;
+      case 'M':
+        if (f.len != 10 && f.len != 4)
+          throw TableError("Table " + nm + ": memo field " + f.name + " has a wrong width.");
+        has_memo_field_ = true;
+        break;
+      default:
+        throw TableError("Table " + nm + ": field " + f.name + " has type " + std::string(1, r.type) +
+                         ", which this system does not read.");
+    }
+    if (f.len == 0) throw TableError("Table " + nm + " is damaged (field " + f.name + " has no width).");
+    fields_.push_back(f);
+  }
+  if (uint64_t(hdrlen_) + uint64_t(count_) * reclen_ > size)
+    throw TableError("Table " + nm + " is damaged (the record count runs past the end of the file).");
+}
+
+int DbfFile::field_index(const std::string& name) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const std::string& f = fields_[i].name;
+    if (f.size() != name.size()) continue;
+    bool eq = true;
+    for (size_t j = 0; j < f.size() && eq; ++j)
+      eq = f[j] == std::toupper(static_cast<unsigned char>(name[j]));
+    if (eq) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool DbfFile::refresh() {
+  unsigned char h[32];
+  if (pread_some(fd_, h, 32, 0) != 32) return false;
+  uint32_t c = le32(h + 4), w = le32(h + 16);
+  if (c == count_ && w == writes_) return false;
+  count_ = c;
+  writes_ = w;
+  std::memcpy(head_, h, 32);
+  cache_first_ = 0;
+  return true;
+}
+
+TableState DbfFile::state() const {
+  struct stat st{};
+  ::fstat(fd_, &st);
+  TableState s;
+  s.writes = writes_;
+  s.reccount = count_;
+  s.size = static_cast<uint64_t>(st.st_size);
+  s.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+void DbfFile::read(uint32_t recno, std::string& rec) {
+  rec.resize(reclen_);
+  if (recno < 1 || recno > count_)
+    throw TableError("Table " + name() + ": record " + std::to_string(recno) + " does not exist.");
+  if (cache_first_ == 0 || recno < cache_first_ || recno >= cache_first_ + cache_n_) {
+    uint32_t n = std::max<uint32_t>(1, kCacheBytes / reclen_);
+    n = std::min<uint32_t>(n, count_ - recno + 1);
+    cache_.resize(size_t(n) * reclen_);
+    size_t got = pread_some(fd_, cache_.data(), cache_.size(),
+                            static_cast<off_t>(hdrlen_ + uint64_t(recno - 1) * reclen_));
+    cache_n_ = static_cast<uint32_t>(got / reclen_);
+    cache_first_ = recno;
+    if (cache_n_ == 0) {
+      cache_first_ = 0;
+      throw TableError("Table " + name() + " is damaged (record " + std::to_string(recno) + " is cut short).");
+    }
+  }
+  std::memcpy(rec.data(), cache_.data() + size_t(recno - cache_first_) * reclen_, reclen_);
+}
+
+DbfFile::WriteScope::WriteScope(DbfFile& f) : f_(f) {
+  f_.check_write();
+  if (f_.write_depth_++ == 0 && !f_.exclusive_) {
+    if (!ofd_lock(f_.fd_, F_WRLCK, kWriteLock, true)) {
+      --f_.write_depth_;
+      throw TableError("Cannot lock " + f_.name() + " for writing: " + std::strerror(errno));
+    }
+    others_wrote_ = f_.refresh();
+  }
+}
+
+DbfFile::WriteScope::~WriteScope() {
+  if (--f_.write_depth_ == 0 && !f_.exclusive_) ofd_lock(f_.fd_, F_UNLCK, kWriteLock, false);
+}
+
+void DbfFile::check_write() const {
+  if (!writable_) throw TableError("Table " + name() + " is read-only.");
+}
+
+void DbfFile::write_header() {
+  ++writes_;
+  stamp_date(head_);
+  put_le32(head_ + 4, count_);
+  put_le32(head_ + 16, writes_);
+  pwrite_all(fd_, head_, 20, 0, path_);
+}
+
+void DbfFile::write(uint32_t recno, const std::string& rec) {
+  if (write_depth_ == 0) throw TableError("Table " + name() + ": write outside a write scope.");
+  if (recno < 1 || recno > count_ || rec.size() != reclen_)
+    throw TableError("Table " + name() + ": record " + std::to_string(recno) + " does not exist.");
+  pwrite_all(fd_, rec.data(), reclen_, static_cast<off_t>(hdrlen_ + uint64_t(recno - 1) * reclen_), path_);
+  if (cache_first_ && recno >= cache_first_ && recno < cache_first_ + cache_n_)
+    std::memcpy(cache_.data() + size_t(recno - cache_first_) * reclen_, rec.data(), reclen_);
+  write_header();
+}
+
+uint32_t DbfFile::append(const std::string& rec) {
+  if (write_depth_ == 0) throw TableError("Table " + name() + ": write outside a write scope.");
+  if (rec.size() != reclen_) throw TableError("Table " + name() + ": wrong record size.");
+  std::string data = rec;
+  data += '\x1a';
+  pwrite_all(fd_, data.data(), data.size(), static_cast<off_t>(hdrlen_ + uint64_t(count_) * reclen_), path_);
+  ++count_;
+  write_header();
+  if (cache_first_ && count_ == cache_first_ + cache_n_ &&
+      cache_.size() + reclen_ <= 2 * kCacheBytes) {
+    cache_ += rec;
+    ++cache_n_;
+  }
+  return count_;
+}
+
+void DbfFile::zap() {
+  check_write();
+  if (!exclusive_) throw TableError("Table " + name() + " must be open exclusively to be emptied.");
+  WriteScope w(*this);
+  count_ = 0;
+  cache_first_ = 0;
+  write_header();
+  const char eof = 0x1a;
+  pwrite_all(fd_, &eof, 1, hdrlen_, path_);
+  if (::ftruncate(fd_, hdrlen_ + 1) != 0) throw TableError("Cannot empty table " + name() + ".");
+  if (memo_) memo_->clear();
+}
+
+void DbfFile::sync() {
+  if (writable_) ::fdatasync(fd_);
+}
+
+}  // namespace krev::table
