@@ -39,6 +39,13 @@ struct App {
   std::function<void(App&)> show_help;       // F1
   std::function<void(App&)> f2_dispatcher;   // F2 where a screen binds it
   std::function<void(App&)> ring_bell;       // the bell (Chimes.wav or the standard beep)
+  // The calendar, opened on the date text DMMY; answers the chosen date text (the date it opened
+  // on when left with Esc).
+  std::function<std::string(App&, const std::string& dmmy)> calendar;
+  // The calculator; answers the result handed back when it is left with X (0 for none).
+  std::function<double(App&)> calculator;
+  // Writes all buffered data of open tables and files to disk.
+  std::function<void(App&)> flush_tables;
 
   // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
   fs::path path(const std::string& name) const;
