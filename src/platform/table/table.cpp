@@ -53,7 +53,11 @@ class Table::RecEnv : public expr::Env {
   bool deleted() const override { return !rec_.empty() && rec_[0] == '*'; }
   uint64_t layout_id() const override { return t_.layout_id_; }
   int slot(const std::string& alias, const std::string& name) const override { return t_.slot(alias, name); }
-  std::optional<Value> field_at(int slot) const override { return t_.value_in(rec_, slot); }
+  std::optional<Value> field_at(int slot) const override {
+    if (slot < 0) return std::nullopt;
+    if (slot >= static_cast<int>(t_.fields().size())) return t_.foreign_at(slot);
+    return t_.value_in(rec_, slot);
+  }
   std::optional<Value> field(const std::string& alias, const std::string& name) const override {
     if (!alias.empty() && !same(alias, t_.alias_)) return t_.field(alias, name);
     int i = t_.field_index(name);
@@ -434,13 +438,26 @@ std::optional<Value> Table::field(const std::string& alias, const std::string& n
   return value_in(rec_, i);
 }
 
+// Slots 0 .. fields - 1 are this table's fields; later slots name a field of another alias,
+// looked up afresh on every read (what stands in another area may change).
 int Table::slot(const std::string& alias, const std::string& name) const {
-  if (!alias.empty() && !same(alias, alias_)) return -1;
-  return field_index(name);
+  if (alias.empty() || same(alias, alias_)) return field_index(name);
+  for (size_t k = 0; k < foreign_.size(); ++k)
+    if (same(foreign_[k].first, alias) && same(foreign_[k].second, name))
+      return static_cast<int>(fields().size() + k);
+  foreign_.emplace_back(alias, name);
+  return static_cast<int>(fields().size() + foreign_.size() - 1);
+}
+
+std::optional<Value> Table::foreign_at(int slot) const {
+  size_t k = static_cast<size_t>(slot) - fields().size();
+  if (k >= foreign_.size()) return std::nullopt;
+  return field(foreign_[k].first, foreign_[k].second);
 }
 
 std::optional<Value> Table::field_at(int slot) const {
-  if (slot < 0 || slot >= static_cast<int>(fields().size())) return std::nullopt;
+  if (slot < 0) return std::nullopt;
+  if (slot >= static_cast<int>(fields().size())) return foreign_at(slot);
   return value_in(rec_, slot);
 }
 

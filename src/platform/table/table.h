@@ -174,6 +174,8 @@ class Table : public expr::Env {
   bool found_ = false;
   std::string rec_;
   std::string blank_;
+  mutable std::vector<std::pair<std::string, std::string>> foreign_;  // alias, field of later slots
+  std::optional<Value> foreign_at(int slot) const;
   uint64_t layout_id_ = 1;
 };
 
