@@ -1,0 +1,267 @@
+#include "shell/startup.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "platform/keys/keys.h"
+#include "platform/os/files.h"
+#include "platform/screen/terminal_backend.h"
+#include "platform/value/mem_file.h"
+#include "shell/install.h"
+#include "shell/settings.h"
+#include "toolkit/colours.h"
+#include "toolkit/draw.h"
+#include "toolkit/quit.h"
+
+extern char** environ;
+
+namespace krev::shell {
+
+namespace {
+
+// Plays FILE through PLAYER and waits for it; output discarded. Failures are silent: the bell is
+// not worth a message.
+void play(const fs::path& player, const fs::path& file) {
+  posix_spawn_file_actions_t fa;
+  if (posix_spawn_file_actions_init(&fa) != 0) return;
+  for (int fd : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  std::string p = player.string(), f = file.string();
+  std::string quiet = "-q";
+  std::vector<char*> argv = {p.data()};
+  if (player.filename() == "aplay") argv.push_back(quiet.data());
+  argv.push_back(f.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, p.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  posix_spawn_file_actions_destroy(&fa);
+}
+
+// Shows LINES from row 0, one blank row apart, rings the bell once, waits for any key and
+// clears the screen: the refusals of the start-up.
+void refuse(App& app, const std::vector<std::string>& lines) {
+  app.scr.clear(colours::nor(app));
+  int row = 0;
+  for (const auto& l : lines) {
+    app.scr.say(row, 0, l, colours::nor(app));
+    row += 2;
+  }
+  ring_bell(app);
+  app.kb.read(0, false);
+  app.scr.clear(colours::nor(app));
+  app.scr.refresh();
+}
+
+// The start-up's own message for a settings file that cannot be read or written.
+void settings_fault(App& app, const std::string& what) {
+  std::vector<std::string> lines = {"Krev cannot start: the settings cannot be used."};
+  for (const auto& l : wrap_text(what, 78)) lines.push_back(l);
+  lines.push_back("Nothing has been changed. Restore the file from a backup or reinstall Krev.");
+  lines.push_back("Please press any key to quit.");
+  app.scr.clear(colours::nor(app));
+  for (size_t i = 0; i < lines.size() && i < 24; ++i)
+    app.scr.say(static_cast<int>(i) + (i > 0 ? 1 : 0), 0, lines[i], colours::nor(app));
+  ring_bell(app);
+  app.kb.read(0, false);
+  app.scr.clear(colours::nor(app));
+  app.scr.refresh();
+}
+
+// The edit field of the problem screen: WIDTH characters at (ROW, COL), its first character
+// turned into a capital. Enter or Esc ends it, and so does filling it.
+std::string read_proceed_field(App& app, int row, int col, int width) {
+  std::string text;
+  const screen::Attr fld = colours::fld(app);
+  app.scr.show_cursor(true);
+  for (;;) {
+    app.scr.say(row, col, text + std::string(width - text.size(), ' '), fld);
+    app.scr.move_cursor(row, col + static_cast<int>(text.size()));
+    auto key = app.kb.read(0, true);
+    if (!key) continue;
+    int c = key->code;
+    if (c == keys::kEsc) { text.clear(); break; }
+    if (c == keys::kEnter) break;
+    if (c == keys::kBackspace || c == keys::kLeft) {
+      if (!text.empty()) text.pop_back();
+      continue;
+    }
+    if (c >= 32 && c <= 254 && static_cast<int>(text.size()) < width) {
+      char ch = static_cast<char>(c);
+      if (text.empty()) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      text += ch;
+      if (static_cast<int>(text.size()) == width) {
+        app.scr.say(row, col, text, fld);
+        break;
+      }
+    }
+  }
+  app.scr.show_cursor(false);
+  return text;
+}
+
+fs::path marker(const App& app) { return app.path("\\krev02\\kr_in.use"); }
+
+// The start-up from step 2 on; may end through kr_qt (ProgramEnd).
+int start(App& app) {
+  // 2. The global settings, completed with the font defaults.
+  app.vars.release_all();
+  if (is_home_folder_name(app.home)) {
+    try {
+      read_global_settings(app);
+      if (!app.vars.has("m_font")) {
+        app.vars.set("m_font", font_defaults());
+        write_global_file(app);
+      }
+    } catch (const MemFileError& e) {
+      settings_fault(app, e.what());
+      return 1;
+    }
+  }
+  // 3. The main window: 25 rows of 80 columns in the screen font.
+  if (app.scr.main_rows() != 25 || app.scr.main_cols() != 80) app.scr.resize_main(25, 80);
+
+  // 4. The working folder.
+  if (!is_home_folder_name(app.home)) {
+    refuse(app, {"Krev02 must ...", "       have \\krev02 as its working directory.",
+                 "Please press any key to quit."});
+    return 1;
+  }
+  // 5. The screen font.
+  if (!app.scr.backend().can_show_cp437()) {
+    refuse(app, {"Tilefont does not appear to be installed.", "Any key to exit Krev & install font."});
+    return 1;
+  }
+  // 6. The home folder is current.
+  app.cwd = app.home;
+
+  // 7 and 8. The single-instance marker, made in one step that no other copy can come between.
+  std::string flag;
+  try {
+    flag = os::read_file(app.path("\\krev02\\krevflg.dbf"));
+  } catch (const os::FileError&) {
+    refuse(app, {"Krev cannot start: the file krevflg.dbf is missing from the home folder.",
+                 "Please reinstall Krev.", "Please press any key to quit."});
+    return 1;
+  }
+  for (;;) {
+    std::error_code ec;
+    if (fs::exists(marker(app), ec)) {
+      if (!problem_screen(app)) {
+        app.scr.clear(colours::nor(app));
+        app.scr.refresh();
+        return 1;
+      }
+      os::remove_file(marker(app));
+    }
+    if (os::create_exclusive(marker(app), flag)) break;
+    // Another copy made it in the meantime: ask again.
+  }
+
+  // From here on the program ends through the orderly quit, which removes the marker.
+  // 9. Orphan files that nothing writes any more.
+  for (const char* orphan : {"krevex1.dbf", "krev-ex1.txt"}) {
+    try {
+      os::remove_file(app.path(std::string("\\krev02\\") + orphan));
+    } catch (const os::FileError&) {
+    }
+  }
+  // 10. The installation merges.
+  try {
+    install_merges(app);
+  } catch (const MemFileError& e) {
+    std::string m = e.what();
+    if (m.size() > 80) m = m.substr(m.size() - 80);
+    kr_qt(app, "An installation file cannot be merged.//" + m + "//Nothing has been changed.", 1);
+  }
+  // 11. Everything is released and the folder manager starts.
+  app.vars.release_all();
+  kr_qt(app, "The folder manager is not available in this version.");
+}
+
+}  // namespace
+
+std::optional<fs::path> find_sound_player(const std::string& search_path) {
+  for (const char* name : {"aplay", "paplay"}) {
+    size_t start = 0;
+    while (start <= search_path.size()) {
+      size_t end = search_path.find(':', start);
+      std::string dir = search_path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!dir.empty()) {
+        fs::path p = fs::path(dir) / name;
+        if (::access(p.c_str(), X_OK) == 0 && !fs::is_directory(p)) return p;
+      }
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+void set_bell(App& app, const std::optional<fs::path>& player) {
+  std::optional<fs::path> wav = os::find_nocase(app.home, "Chimes.wav");
+  if (wav && player) {
+    fs::path p = *player, w = *wav;
+    app.ring_bell = [p, w](App&) { play(p, w); };
+  } else {
+    app.ring_bell = [](App& a) { a.scr.bell(); };
+  }
+}
+
+bool problem_screen(App& app) {
+  ModuleScope scope(app, "kr_inuse");
+  const screen::Attr nor = colours::nor(app);
+  app.scr.clear(nor);
+  const std::string title = "There's a problem!";
+  app.scr.say(7, (80 - static_cast<int>(title.size())) / 2, title, nor);
+  app.scr.say(11, 10, "o  <Esc>ape if Krev is already running on your PC or network.", nor);
+  app.scr.say(14, 10, "o  Type in Proceed if you want to start Krev.", nor);
+  app.scr.say(14, 21, "Proceed", colours::fld(app));
+  ring_bell(app);
+  ring_bell(app);
+  return read_proceed_field(app, 16, 21, 7) == "Proceed";
+}
+
+int krev_startup(App& app) {
+  ModuleScope scope(app, "krev");
+  try {
+    // 1. The bell; no Escape interrupt.
+    const char* path = std::getenv("PATH");
+    set_bell(app, find_sound_player(path ? path : ""));
+    app.kb.arm_escape(false);
+    return start(app);
+  } catch (const ProgramEnd& e) {
+    return e.code;
+  }
+}
+
+int run_on_terminal() {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) {
+    std::cerr << "krev: the current folder cannot be read: " << ec.message() << "\n";
+    return 1;
+  }
+  try {
+    screen::TerminalBackend backend;
+    App app(backend, cwd);
+    return krev_startup(app);
+  } catch (const screen::TerminalError& e) {
+    std::cerr << "krev: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "krev: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace krev::shell
