@@ -1,0 +1,67 @@
+#include "toolkit/quit.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/os/files.h"
+#include "support/driver.h"
+
+namespace krev {
+namespace {
+
+TEST(QuitMessage, SplitsAtDoubleSlashesAfterCuttingTrailingBlanks) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(quit_message_lines(""), V{});
+  EXPECT_EQ(quit_message_lines("   "), V{});
+  EXPECT_EQ(quit_message_lines("one"), V{"one"});
+  EXPECT_EQ(quit_message_lines("Environment save/restore error.//Please contact Ulvan.  "),
+            (V{"Environment save/restore error.", "Please contact Ulvan."}));
+  EXPECT_EQ(quit_message_lines("a////b"), (V{"a", "", "b"}));
+}
+
+// Runs kr_qt in a session and answers the exit code it ended with (-1: it did not end).
+int run_quit(test::Session& s, const std::string& msg, int code = 0) {
+  int got = -1;
+  s.run([&](App& app) {
+    try {
+      kr_qt(app, msg, code);
+    } catch (const ProgramEnd& e) {
+      got = e.code;
+    }
+  });
+  return got;
+}
+
+TEST(Quit, ShowsTheLinesCentredWaitsForAKeyAndRemovesTheMarker) {
+  test::Session s;
+  os::write_atomic(s.home() / "kr_in.use", "x");
+  s.app().vars.set("m_coy", "gone after");
+  // Without a key the quit waits on its message.
+  int code = run_quit(s, "Screen saving error, Kr_scr.//Please contact Ulvan.");
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(s.row(11), std::string(26, ' ') + "Screen saving error, Kr_scr." + std::string(26, ' '))
+      << s.dump();
+  EXPECT_EQ(s.row(12).find("Please contact Ulvan."), 29u) << s.dump();
+  EXPECT_NE(s.row(24).find("Any key"), std::string::npos) << s.dump();
+  EXPECT_GE(s.bells(), 1);
+  EXPECT_TRUE(fs::exists(s.home() / "kr_in.use"));  // not yet: it waits
+
+  test::Session t;
+  os::write_atomic(t.home() / "kr_in.use", "x");
+  t.app().vars.set("m_coy", "x");
+  t.keys("z");
+  EXPECT_EQ(run_quit(t, "a//b", 3), 3);
+  EXPECT_FALSE(fs::exists(t.home() / "kr_in.use"));
+  EXPECT_TRUE(t.app().vars.all().empty());
+  EXPECT_EQ(t.keys_left(), 0u);
+}
+
+TEST(Quit, EmptyMessageEndsAtOnceAndAMissingMarkerIsNoError) {
+  test::Session s;
+  s.keys("z");
+  EXPECT_EQ(run_quit(s, ""), 0);
+  EXPECT_EQ(s.keys_left(), 1u);  // no key was read
+  EXPECT_EQ(s.bells(), 0);
+}
+
+}  // namespace
+}  // namespace krev
