@@ -111,31 +111,39 @@ Session& Session::keys(const std::vector<int>& codes) {
 
 Session::Result Session::run(const std::function<void(App&)>& routine) {
   Result r;
+  ended_picture_.reset();
+  backend_.shown.clear();
   try {
     routine(*app_);
     r.finished = true;
   } catch (const screen::ScriptEnded&) {
     r.script_ended = true;
+    // The screen was refreshed before the wait that found no key.
+    ended_picture_ = backend_.picture();
   }
   r.keys_left = backend_.keys_left();
   return r;
 }
 
+screen::Grid Session::picture() const {
+  return ended_picture_ ? *ended_picture_ : app_->scr.compose();
+}
+
 std::vector<std::string> Session::screen() const {
-  screen::Grid pic = app_->scr.compose();
+  screen::Grid pic = picture();
   std::vector<std::string> rows;
   for (int r = 0; r < pic.rows(); ++r) rows.push_back(cp437::to_utf8(pic.row_text(r)));
   return rows;
 }
 
 std::string Session::row(int n) const {
-  screen::Grid pic = app_->scr.compose();
+  screen::Grid pic = picture();
   if (n < 0 || n >= pic.rows()) return "";
   return cp437::to_utf8(pic.row_text(n));
 }
 
 std::string Session::raw_row(int n) const {
-  screen::Grid pic = app_->scr.compose();
+  screen::Grid pic = picture();
   if (n < 0 || n >= pic.rows()) return "";
   return pic.row_text(n);
 }
@@ -152,8 +160,22 @@ bool Session::contains(const std::string& utf8) const {
                      [&](const std::string& r) { return r.find(utf8) != std::string::npos; });
 }
 
+void Session::Recorder::present(const screen::Grid& picture, int cursor_row, int cursor_col) {
+  MemoryBackend::present(picture, cursor_row, cursor_col);
+  // A very long run keeps only its later pictures.
+  if (shown.size() >= 5000) shown.erase(shown.begin(), shown.begin() + 1000);
+  shown.push_back(picture);
+}
+
+bool Session::showed(const std::string& utf8) const {
+  for (const auto& pic : backend_.shown)
+    for (int r = 0; r < pic.rows(); ++r)
+      if (cp437::to_utf8(pic.row_text(r)).find(utf8) != std::string::npos) return true;
+  return false;
+}
+
 screen::Cell Session::cell(int row, int col) const {
-  screen::Grid pic = app_->scr.compose();
+  screen::Grid pic = picture();
   return pic.contains(row, col) ? pic.at(row, col) : screen::Cell{};
 }
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,9 @@ class Session {
   // pass through to the test.
   Result run(const std::function<void(App&)>& routine);
 
-  // The picture as composed now (main screen and windows), each row as UTF-8.
+  // The picture, each row as UTF-8: after a run that ended with the script, what the screen
+  // showed while the routine waited for the missing key (windows that the routine would close
+  // on its way out included); otherwise the picture as composed now (main screen and windows).
   std::vector<std::string> screen() const;
   std::string row(int n) const;            // "" outside the picture
   std::string raw_row(int n) const;        // the same as code page 437 bytes, one per column
@@ -74,11 +77,26 @@ class Session {
   screen::Cell cell(int row, int col) const;  // a blank cell outside the picture
   int bells() const { return backend_.bells(); }
 
+  // Whether TEXT (UTF-8) was on any picture the screen showed (at a wait for a key, or at an
+  // explicit refresh) since the last run started: for what a routine showed before it cleared
+  // the screen and returned.
+  bool showed(const std::string& utf8) const;
+
  private:
+  // The in-memory back end, keeping the pictures shown during the current run.
+  class Recorder : public screen::MemoryBackend {
+   public:
+    void present(const screen::Grid& picture, int cursor_row, int cursor_col) override;
+    std::vector<screen::Grid> shown;
+  };
+
   std::filesystem::path root_;  // the unique temporary folder
   std::filesystem::path home_;  // root_/krev02
-  screen::MemoryBackend backend_;
+  Recorder backend_;
   std::unique_ptr<App> app_;
+  std::optional<screen::Grid> ended_picture_;  // set by a run that ended with the script
+
+  screen::Grid picture() const;
 };
 
 }  // namespace krev::test

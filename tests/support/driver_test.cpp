@@ -109,5 +109,35 @@ TEST(Session, ReadsThePictureBack) {
   EXPECT_NE(s.dump().find("inside"), std::string::npos);
 }
 
+TEST(Session, AfterTheScriptEndsShowsWhatTheWaitShowed) {
+  Session s;
+  // A routine that closes its window on the way out, however it leaves.
+  auto with_window = [](App& app) {
+    screen::WindowSpec w;
+    w.top = 2;
+    w.left = 2;
+    w.bottom = 4;
+    w.right = 30;
+    int id = app.scr.open_window(w);
+    struct Close {
+      App& app;
+      int id;
+      ~Close() { app.scr.close_window(id); }
+    } close{app, id};
+    app.scr.say(0, 0, "Choose one", {});
+    app.kb.read(0, true);
+  };
+  auto r = s.run(with_window);
+  EXPECT_TRUE(r.script_ended);
+  EXPECT_TRUE(s.contains("Choose one"));
+  s.keys("x");
+  r = s.run(with_window);
+  EXPECT_TRUE(r.finished);
+  EXPECT_FALSE(s.contains("Choose one"));
+  EXPECT_TRUE(s.showed("Choose one"));  // shown at the wait
+  r = s.run([](App& app) { app.scr.clear({}); });
+  EXPECT_FALSE(s.showed("Choose one"));  // each run starts afresh
+}
+
 }  // namespace
 }  // namespace krev::test
