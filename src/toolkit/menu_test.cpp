@@ -117,7 +117,12 @@ TEST_F(MenuTest, FillCharacterAndContinuationToLfill) {
   s.run([](App& a) {
     kr_mnu(a, 10, 2, "", "", "Mark {A}ll here^", 69, "\xDC");
     kr_mnu(a, 11, 70, "", "", "{G}o on", 0, "\xDC");
+    kr_mnu(a, 12, 0, "", "", "{Q}uit^", 30);
   });
+  // Without a fill character the line goes on with blanks.
+  EXPECT_EQ(s.row(12), "Quit" + std::string(76, ' '));
+  EXPECT_EQ(s.cell(12, 30).attr, kHdg);
+  EXPECT_EQ(s.cell(12, 31).attr, kUntouched);
   // Blanks outside hot keys become the fill glyph; the line goes on with it to column 69.
   EXPECT_EQ(s.row(10).substr(2), "Mark▄All▄here" + times("▄", 55) + std::string(10, ' '));
   EXPECT_EQ(s.cell(10, 69).ch, 0xDC);
