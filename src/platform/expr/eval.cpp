@@ -61,11 +61,45 @@ std::optional<Value> fetch_field(const Node& n, const Env& env, const std::strin
     if (n.layout != id) {
       n.slot = env.slot(alias, n.name);
       n.layout = id;
+      n.no_view = false;
     }
     if (n.slot < 0) return std::nullopt;
     return env.field_at(n.slot);
   }
   return env.field(alias, n.name);
+}
+
+// The text of a literal, or of a text field read through a view, without copying it.
+bool text_view(const Node& n, const Env& env, std::string_view& out) {
+  if (n.op == Op::Literal) {
+    if (!n.value.is_text()) return false;
+    out = n.value.text();
+    return true;
+  }
+  if (n.op != Op::Name && n.op != Op::Field) return false;
+  const uint64_t id = env.layout_id();
+  if (id == 0) return false;
+  if (n.layout != id) {
+    n.slot = env.slot(n.op == Op::Field ? n.alias : std::string(), n.name);
+    n.layout = id;
+    n.no_view = false;
+  }
+  if (n.slot < 0 || n.no_view) return false;
+  if (env.text_at(n.slot, out)) return true;
+  n.no_view = true;
+  return false;
+}
+
+bool relation_holds(Op op, int c) {
+  switch (op) {
+    case Op::Eq:
+    case Op::ExactEq: return c == 0;
+    case Op::Ne: return c != 0;
+    case Op::Lt: return c < 0;
+    case Op::Gt: return c > 0;
+    case Op::Le: return c <= 0;
+    default: return c >= 0;
+  }
 }
 
 const Value& lookup(const Node& n, const Env& env, Value& tmp) {
@@ -98,12 +132,6 @@ int compare(Op op, const Value& a, const Value& b) {
   }
 }
 
-bool logical_of(const Node& n, const Env& env, Op op) {
-  Value tmp;
-  const Value& v = eval_node(n, env, tmp);
-  if (!v.is_logical()) mismatch(op, v);
-  return v.logical();
-}
 
 // "abc  " - "de " gives "abcde   ": the left side's trailing blanks move to the end.
 std::string text_minus(const std::string& a, const std::string& b) {
@@ -187,7 +215,10 @@ const Value& eval_node(const Node& n, const Env& env, Value& tmp) {
     }
     case Op::Call: {
       if (n.fn == Fn::Iif) {
-        const bool c = logical_of(*n.kids[0], env, Op::Eq);
+        Value ct;
+        const Value& cv = eval_node(*n.kids[0], env, ct);
+        if (!cv.is_logical()) throw ExprError("Type mismatch in argument 1 of IIF()");
+        const bool c = cv.logical();
         const Value& r = eval_node(*n.kids[c ? 1 : 2], env, tmp);
         if (&r != &tmp) tmp = r;
         return tmp;
@@ -209,13 +240,6 @@ const Value& eval_node(const Node& n, const Env& env, Value& tmp) {
       tmp = n.op == Op::Neg ? -v.number() : v.number();
       return tmp;
     }
-    case Op::Not: tmp = !logical_of(*n.kids[0], env, Op::Not); return tmp;
-    case Op::And:
-      tmp = logical_of(*n.kids[0], env, Op::And) && logical_of(*n.kids[1], env, Op::And);
-      return tmp;
-    case Op::Or:
-      tmp = logical_of(*n.kids[0], env, Op::Or) || logical_of(*n.kids[1], env, Op::Or);
-      return tmp;
     case Op::Add:
     case Op::Sub:
     case Op::Mul:
@@ -230,13 +254,36 @@ const Value& eval_node(const Node& n, const Env& env, Value& tmp) {
       tmp = std::move(out);
       return tmp;
     }
+    case Op::Not:
+    case Op::And:
+    case Op::Or:
+    case Op::Contains:
+    case Op::Eq:
+    case Op::ExactEq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Gt:
+    case Op::Le:
+    case Op::Ge:
+      tmp = eval_bool(n, env, Op::Eq);
+      return tmp;
+  }
+  throw ExprError("Expression cannot be evaluated");
+}
+
+bool eval_bool(const Node& n, const Env& env, Op op) {
+  switch (n.op) {
+    case Op::Not: return !eval_bool(*n.kids[0], env, Op::Not);
+    case Op::And: return eval_bool(*n.kids[0], env, Op::And) && eval_bool(*n.kids[1], env, Op::And);
+    case Op::Or: return eval_bool(*n.kids[0], env, Op::Or) || eval_bool(*n.kids[1], env, Op::Or);
     case Op::Contains: {
+      std::string_view va, vb;
+      if (text_view(*n.kids[0], env, va) && text_view(*n.kids[1], env, vb)) return contains_text(va, vb);
       Value ta, tb;
       const Value& a = eval_node(*n.kids[0], env, ta);
       const Value& b = eval_node(*n.kids[1], env, tb);
       if (!a.is_text() || !b.is_text()) mismatch(n.op, a, b);
-      tmp = contains_text(a.text(), b.text());
-      return tmp;
+      return contains_text(a.text(), b.text());
     }
     case Op::Eq:
     case Op::ExactEq:
@@ -245,25 +292,21 @@ const Value& eval_node(const Node& n, const Env& env, Value& tmp) {
     case Op::Gt:
     case Op::Le:
     case Op::Ge: {
+      std::string_view va, vb;
+      if (text_view(*n.kids[0], env, va) && text_view(*n.kids[1], env, vb))
+        return relation_holds(n.op, compare_text(va, vb, n.op == Op::ExactEq));
       Value ta, tb;
       const Value& a = eval_node(*n.kids[0], env, ta);
       const Value& b = eval_node(*n.kids[1], env, tb);
-      const int c = compare(n.op, a, b);
-      bool r = false;
-      switch (n.op) {
-        case Op::Eq:
-        case Op::ExactEq: r = c == 0; break;
-        case Op::Ne: r = c != 0; break;
-        case Op::Lt: r = c < 0; break;
-        case Op::Gt: r = c > 0; break;
-        case Op::Le: r = c <= 0; break;
-        default: r = c >= 0; break;
-      }
-      tmp = r;
-      return tmp;
+      return relation_holds(n.op, compare(n.op, a, b));
+    }
+    default: {
+      Value tmp;
+      const Value& v = eval_node(n, env, tmp);
+      if (!v.is_logical()) mismatch(op, v);
+      return v.logical();
     }
   }
-  throw ExprError("Expression cannot be evaluated");
 }
 
 Expr Expr::compile(const std::string& text) {
@@ -283,6 +326,12 @@ Value Expr::eval(const Env& env) const {
 
 bool Expr::test(const Env& env) const {
   if (!root_) throw ExprError("Empty expression");
+  switch (root_->op) {
+    case Op::Not: case Op::And: case Op::Or: case Op::Contains: case Op::Eq: case Op::ExactEq:
+    case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge:
+      return eval_bool(*root_, env, Op::Eq);
+    default: break;
+  }
   Value tmp;
   const Value& v = eval_node(*root_, env, tmp);
   if (!v.is_logical()) throw ExprError(std::string("Not a condition (type ") + v.type() + ")");

@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/value/value.h"
 
@@ -51,6 +52,11 @@ class Env {
   virtual uint64_t layout_id() const { return 0; }
   virtual int slot(const std::string& alias, const std::string& name) const { return -1; }
   virtual std::optional<Value> field_at(int slot) const { return std::nullopt; }
+  // Faster still, for text fields: the field's text on the current record without a copy,
+  // valid until the record or the environment changes; false when SLOT is no text field or the
+  // environment offers no views (field_at is used then). The evaluator remembers a false
+  // answer for a slot while layout_id() stays the same.
+  virtual bool text_at(int slot, std::string_view& out) const { return false; }
 
   // RECNO() and DELETED() of the selected table's current record (0 and false by default),
   // and DATE() (the system clock's date by default).

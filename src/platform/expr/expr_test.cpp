@@ -275,5 +275,59 @@ TEST(Expr, ResolvesFieldSlotsOncePerLayout) {
   EXPECT_EQ(env.resolved, 3);
 }
 
+// Fields of one fixed-width record, offered by slot, with or without text views.
+class RecordEnv : public Env {
+ public:
+  bool views = true;
+  std::string rec = "ABC123YAUAEN    ";
+  double amt = 12.5;
+  std::optional<Value> field(const std::string& alias, const std::string& name) const override {
+    const int s = slot(alias, name);
+    return s < 0 ? std::nullopt : field_at(s);
+  }
+  uint64_t layout_id() const override { return views ? 11 : 12; }
+  int slot(const std::string& alias, const std::string& name) const override {
+    if (!alias.empty()) return -1;
+    for (int i = 0; i < 5; ++i)
+      if (name == kNames[i]) return i;
+    return -1;
+  }
+  std::optional<Value> field_at(int s) const override {
+    if (s == 4) return Value(amt);
+    return Value(rec.substr(kOff[s], kLen[s]));
+  }
+  bool text_at(int s, std::string_view& out) const override {
+    if (!views || s == 4) return false;
+    out = std::string_view(rec).substr(kOff[s], kLen[s]);
+    return true;
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"mcode", "aok", "ccode", "comms", "amt"};
+  static constexpr int kOff[] = {0, 6, 7, 9, 0};
+  static constexpr int kLen[] = {6, 1, 2, 7, 0};
+};
+
+TEST(Expr, TextViewsGiveTheSameAnswers) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"ccode = \"AU\" .and. \"E\" $ comms .and. aok = \"Y\"", true},
+      {"ccode = \"A\"", true}, {"ccode == \"A\"", false}, {"\"A\" = ccode", false},
+      {"mcode >= \"ABC2\"", false}, {"mcode < [ABD]", true}, {"comms $ \"xAEN    x\"", true},
+      {"ccode # mcode", true}, {"amt > 12 .and. left(mcode, 1) = \"A\"", true},
+      {"!(aok = \"N\") .or. nosuch", true},
+  };
+  RecordEnv env;
+  for (const auto& [text, want] : cases) {
+    const Expr e = Expr::compile(text);
+    for (bool views : {true, false, true}) {
+      env.views = views;
+      EXPECT_EQ(e.test(env), want) << text << (views ? " with views" : " without views");
+    }
+  }
+  env.rec = "ABC123NNZAEN    ";
+  EXPECT_FALSE(Expr::compile(cases[0].first).test(env));
+  EXPECT_THROW(Expr::compile("amt $ ccode").test(env), ExprError);
+}
+
 }  // namespace
 }  // namespace krev::expr

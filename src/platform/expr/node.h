@@ -36,6 +36,7 @@ class Node {
   // Field-slot cache of Name and Field nodes (see Env::slot): valid for layout_id == layout.
   mutable uint64_t layout = 0;
   mutable int slot = -1;
+  mutable bool no_view = false;  // Env::text_at said no for this slot under this layout
 };
 
 // Parses TEXT into a tree; throws ExprError.
@@ -43,5 +44,7 @@ std::unique_ptr<Node> parse(const std::string& text);
 
 // Walks the tree; the result lives in TMP or, for a literal, in the node itself.
 const Value& eval_node(const Node& n, const class Env& env, Value& tmp);
+// Walks a tree that must give a logical; throws ExprError (naming OP) for any other type.
+bool eval_bool(const Node& n, const class Env& env, Op op);
 
 }  // namespace krev::expr
