@@ -1,6 +1,8 @@
 #include "platform/print/printers.h"
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -8,9 +10,13 @@ namespace krev::print {
 
 namespace {
 
+// Whether the print server answers at all.
 bool no_server() {
-  const ipp_status_t e = cupsLastError();
-  return e == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || e == IPP_STATUS_ERROR_INTERNAL;
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              5000, nullptr);
+  if (!http) return true;
+  httpClose(http);
+  return false;
 }
 
 std::string no_server_text() {
@@ -35,6 +41,23 @@ DestPtr find_dest(const std::string& name) {
   const std::string instance = slash == std::string::npos ? "" : name.substr(slash + 1);
   return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
                                   instance.empty() ? nullptr : instance.c_str()));
+}
+
+// The default PageSize choice of QUEUE's PPD, when it has one.
+std::optional<std::string> ppd_default_page_size(const char* queue) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const char* file = cupsGetPPD2(CUPS_HTTP_DEFAULT, queue);
+  if (!file) return std::nullopt;
+  std::optional<std::string> size;
+  if (ppd_file_t* ppd = ppdOpenFile(file)) {
+    ppdMarkDefaults(ppd);
+    if (ppd_choice_t* c = ppdFindMarkedChoice(ppd, "PageSize")) size = c->choice;
+    ppdClose(ppd);
+  }
+  ::unlink(file);
+#pragma GCC diagnostic pop
+  return size;
 }
 
 }  // namespace
@@ -70,14 +93,17 @@ Paper printer_paper(const std::string& printer) {
     if (const char* v = cupsGetOption(option, d->num_options, d->options))
       return paper_from_media(v);
   }
-  Paper paper = Paper::letter;
+  // The printer's default media as the server reports it.
   if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d.get())) {
-    cups_size_t size{};
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d.get(), info, 0, &size))
-      paper = paper_from_media(size.media, size.width, size.length);
+    std::optional<Paper> paper;
+    if (ipp_attribute_t* a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d.get(), info, "media"))
+      if (const char* v = ippGetString(a, 0, nullptr)) paper = paper_from_media(v);
     cupsFreeDestInfo(info);
+    if (paper) return *paper;
   }
-  return paper;
+  // The default page size of the printer's PPD.
+  if (auto size = ppd_default_page_size(d->name)) return paper_from_media(*size);
+  return Paper::letter;
 }
 
 int print_pdf(const std::string& printer, const std::filesystem::path& pdf,
@@ -97,7 +123,9 @@ int print_pdf(const std::string& printer, const std::filesystem::path& pdf,
   cupsFreeOptions(num, options);
   if (job == 0) {
     if (no_server()) throw PrintError(no_server_text());
-    throw PrintError("The printer " + printer + " did not take the job: " + cupsLastErrorString() + ".");
+    std::string why = cupsLastErrorString();
+    while (!why.empty() && why.back() == '.') why.pop_back();
+    throw PrintError("The printer " + printer + " did not take the job: " + why + ".");
   }
   return job;
 }

@@ -33,10 +33,10 @@ PrinterList list_printers();
 // The default printer's name, or nullopt when there is none or no server answers.
 std::optional<std::string> default_printer();
 
-// The paper that PRINTER is set up for: its own "media" option when the user has set one,
-// otherwise the printer's default media as the server reports it (from the printer, or from its
-// PPD's default page size), decided by paper_from_media. Letter when nothing is known. Throws
-// PrintError when there is no such printer.
+// The paper that PRINTER is set up for, decided by paper_from_media from the first of: its own
+// "media" (or "PageSize") option, when the user has set one; the default media that the server
+// reports for it; the default page size of its PPD. Letter when none of them is known. Throws
+// PrintError when there is no such printer or no server answers.
 Paper printer_paper(const std::string& printer);
 
 // Sends the PDF file PDF to PRINTER as one job titled TITLE; returns the server's job number.
