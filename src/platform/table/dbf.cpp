@@ -94,6 +94,19 @@ fs::path sibling(const fs::path& p, const std::string& ext) {
 
 }  // namespace
 
+bool in_use(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  short probe = F_WRLCK;
+  if (fd < 0) {  // a read-only file: only an exclusive holder can be seen
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    probe = F_RDLCK;
+  }
+  if (fd < 0) return false;
+  bool free = ofd_lock(fd, probe, kOpenLock, false);
+  ::close(fd);
+  return !free;
+}
+
 void DbfFile::create(const fs::path& path, const Structure& given) {
   const Structure fields = checked_structure(given, path.filename().string());
   bool memo = false;

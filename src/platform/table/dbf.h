@@ -40,6 +40,10 @@ struct TableState {
   bool operator==(const TableState&) const = default;
 };
 
+// Whether the table at PATH is open anywhere (in this process or another); false when there
+// is no such file.
+bool in_use(const fs::path& path);
+
 class DbfFile {
  public:
   // Creates a new empty table at PATH (and its .fpt when a field is a memo), replacing any file

@@ -381,3 +381,22 @@ TEST(Dbf, TwoSharedWritersLoseNoUpdate) {
 
 }  // namespace
 }  // namespace krev::table
+
+namespace krev::table {
+namespace {
+
+TEST(Dbf, InUseSeesOpensOfThisAndOtherProcesses) {
+  TempDir dir;
+  auto p = dir / "t.dbf";
+  EXPECT_FALSE(in_use(p));
+  DbfFile::create(p, {{"A", 'C', 3, 0}});
+  EXPECT_FALSE(in_use(p));
+  for (bool excl : {false, true}) {
+    Table t(p, excl, "T");
+    EXPECT_TRUE(in_use(p)) << excl;
+  }
+  EXPECT_FALSE(in_use(p));
+}
+
+}  // namespace
+}  // namespace krev::table

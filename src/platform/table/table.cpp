@@ -403,6 +403,13 @@ bool Table::seek(const Value& key, bool soft) {
   return false;
 }
 
+std::string Table::current_key() const {
+  Index* ix = ctl();
+  if (!ix || eof_) return {};
+  RecEnv env(*this, rec_, recno_);
+  return ix->key_of(rec_, env);
+}
+
 Value Table::value_in(const std::string& rec, int i) const {
   const Field& f = fields().at(static_cast<size_t>(i));
   std::string_view b(rec.data() + f.offset, static_cast<size_t>(f.len));

@@ -110,6 +110,8 @@ class Table : public expr::Env {
   // controlling order it throws TableError.
   bool seek(const Value& key, bool soft = false);
   bool found() const { return found_; }
+  // The key of the current record on the controlling order ("" without one or past the end).
+  std::string current_key() const;
   // Whether the current record passes the filter and the deleted setting.
   bool visible();
 
