@@ -24,11 +24,17 @@ int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// Every file under DIR as relative name -> contents.
+// Every file under DIR as relative name -> its contents, or for a large file its size and a
+// digest of them (so that a difference shows briefly).
 std::map<std::string, std::string> tree(const fs::path& dir) {
   std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = os::read_file(e.path());
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::string data = os::read_file(e.path());
+    if (data.size() > 64)
+      data = std::to_string(data.size()) + " bytes, digest " + std::to_string(std::hash<std::string>{}(data));
+    out[fs::relative(e.path(), dir).string()] = data;
+  }
   return out;
 }
 
@@ -48,6 +54,7 @@ class ArchiveTest : public ::testing::Test {
     for (auto& c : big) c = static_cast<char>(rng());
     put("home/Parvane/sub/big.bin", big);
     put("home/kr_texts.dbf", "catalogue");
+    put("home/Parvane/sub/Caf\u00e9.txt", "accented name");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -88,22 +95,23 @@ TEST_F(ArchiveTest, BackupListsTestsAndRestoresWithFolderPathsOrWithout) {
   std::vector<std::string> names;
   for (const auto& e : list(zip)) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Parvane/", "Parvane/empty.txt", "Parvane/krevN&A.dbf",
-                                             "Parvane/sub/", "Parvane/sub/big.bin",
-                                             "kr_texts.dbf"}));
+                                             "Parvane/sub/", "Parvane/sub/Caf\u00e9.txt",
+                                             "Parvane/sub/big.bin", "kr_texts.dbf"}));
   auto tested = test(zip);
-  ASSERT_EQ(tested.size(), 6u);
-  EXPECT_EQ(tested[4].size, 300u * 1024);
+  ASSERT_EQ(tested.size(), 7u);
+  EXPECT_EQ(tested[5].size, 300u * 1024);
   EXPECT_TRUE(tested[3].is_dir);
 
   auto before = tree(p("home"));
   auto written = extract(zip, p("out"), Paths::keep);
-  EXPECT_EQ(written.size(), 4u);
+  EXPECT_EQ(written.size(), 5u);
   EXPECT_EQ(tree(p("out")), before);
 
   fs::create_directories(p("flat"));
   extract(zip, p("flat"), Paths::strip);
   auto flat = tree(p("flat"));
-  EXPECT_EQ(flat.size(), 4u);
+  EXPECT_EQ(flat.size(), 5u);
+  EXPECT_EQ(flat["Caf\u00e9.txt"], "accented name");
   EXPECT_EQ(flat["big.bin"], before["Parvane/sub/big.bin"]);
   EXPECT_EQ(flat["krevN&A.dbf"], "members table\x1a");
   EXPECT_FALSE(fs::exists(p("flat/Parvane")));
@@ -130,7 +138,7 @@ TEST_F(ArchiveTest, ProgressNamesEachEntryAndCountsEveryByte) {
     EXPECT_LE(pr.entry_bytes, pr.entry_size);
     last_total = pr.total_bytes;
   };
-  const uint64_t all = 300 * 1024 + 14 + 9;
+  const uint64_t all = 300 * 1024 + 14 + 9 + 13;
   fs::path zip = p("Parvane.zip");
   write_zip(zip, {{p("home/Parvane"), "Parvane"}, {p("home/kr_texts.dbf"), "kr_texts.dbf"}}, note);
   EXPECT_EQ(last_total, all);
@@ -141,7 +149,7 @@ TEST_F(ArchiveTest, ProgressNamesEachEntryAndCountsEveryByte) {
     if (pass == 0) test(zip, note);
     else extract(zip, p("out"), Paths::keep, note);
     EXPECT_EQ(last_total, all);
-    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen.size(), 5u);
   }
 }
 
@@ -205,12 +213,26 @@ TEST_F(ArchiveTest, ArchivesOfOutsideToolsRestore) {
     fs::remove(p("made.zip"));
     fs::remove_all(p("out"));
     fs::create_directories(p("out"));
-    ASSERT_EQ(run("cd " + quoted(p("home")) + " && " + m.command), 0);
+    ASSERT_EQ(run("cd " + quoted(p("home")) + " && LC_ALL=C.UTF-8 " + m.command), 0);
     test(p("made.zip"));
     extract(p("made.zip"), p("out"), Paths::keep);
     EXPECT_EQ(tree(p("out")), tree(p("home")));
   }
   if (ran == 0) GTEST_SKIP() << "no outside zip tool is installed";
+}
+
+TEST_F(ArchiveTest, NamesWithoutTheUtf8MarkAreReadAsCodePage437WhenNotUtf8) {
+  if (!have("python3")) GTEST_SKIP() << "python3 makes the test archive";
+  // A name as Windows tools store it: "Caf" + 0x82 (e acute in code page 437), no UTF-8 mark.
+  fs::path zip = python_zip("oem.zip", {{"CafX.txt", "oem", 0100644}});
+  ASSERT_FALSE(zip.empty());
+  std::string bytes = os::read_file(zip);
+  for (size_t at; (at = bytes.find("CafX.txt")) != std::string::npos;) bytes[at + 3] = '\x82';
+  os::write_atomic(zip, bytes);
+  ASSERT_EQ(list(zip).size(), 1u);
+  EXPECT_EQ(list(zip)[0].name, "Caf\u00e9.txt");
+  extract(zip, p("out"), Paths::strip);
+  EXPECT_EQ(os::read_file(p("out/Caf\u00e9.txt")), "oem");
 }
 
 TEST_F(ArchiveTest, EntriesThatWouldLeaveTheTargetAreRefusedBeforeAnythingIsWritten) {

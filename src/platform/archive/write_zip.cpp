@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/archive/archive.h"
+#include "platform/archive/utf8_names.h"
 
 namespace krev::archive {
 
@@ -67,6 +68,7 @@ struct ArchiveFree {
 // Writes STORED as a zip archive to the open file FD (named PATH in messages).
 void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stored,
                    const ProgressFn& progress) {
+  Utf8Names names;
   std::unique_ptr<struct archive, ArchiveFree> a(archive_write_new());
   auto check = [&](int r) {
     if (r < ARCHIVE_WARN) {

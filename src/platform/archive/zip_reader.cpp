@@ -3,19 +3,57 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <string_view>
 #include <vector>
 
 #include "platform/archive/archive.h"
 
 namespace krev::archive {
 
+namespace {
+
+bool valid_utf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t more;
+    if (c < 0x80) more = 0;
+    else if (c >= 0xC2 && c < 0xE0) more = 1;
+    else if (c >= 0xE0 && c < 0xF0) more = 2;
+    else if (c >= 0xF0 && c < 0xF5) more = 3;
+    else return false;
+    if (i + more >= s.size() && more > 0) return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 ZipReader::ZipReader(const std::filesystem::path& path) : path_(path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
     throw ArchiveError(ArchiveError::Kind::missing, "The archive " + path.string() + " does not exist.");
+  // Names without the UTF-8 mark are read as UTF-8 (as zip tools on Unix store them) unless
+  // one of them is not valid UTF-8; then all of them are read as code page 437 (as Windows
+  // tools store them).
+  open(nullptr);
+  bool all_named = true;
+  while (all_named && next()) {
+    const char* n = archive_entry_pathname(entry_);
+    all_named = n && valid_utf8(n);
+  }
+  archive_read_free(a_);
+  a_ = nullptr;
+  open(all_named ? nullptr : "zip:hdrcharset=CP437");
+}
+
+void ZipReader::open(const char* options) {
   a_ = archive_read_new();
   archive_read_support_format_zip(a_);
-  if (archive_read_open_filename(a_, path.c_str(), 64 * 1024) != ARCHIVE_OK) fail("");
+  if (options) archive_read_set_options(a_, options);
+  if (archive_read_open_filename(a_, path_.c_str(), 64 * 1024) != ARCHIVE_OK) fail("");
 }
 
 ZipReader::~ZipReader() {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/archive/utf8_names.h"
+
 struct archive;
 struct archive_entry;
 
@@ -29,7 +31,9 @@ class ZipReader {
   void read_data(const std::function<void(const char*, size_t)>& sink);
 
  private:
+  void open(const char* options);
   [[noreturn]] void fail(const std::string& what) const;
+  Utf8Names names_;  // first: lives while the archive is read
   std::filesystem::path path_;
   struct ::archive* a_ = nullptr;
   archive_entry* entry_ = nullptr;
