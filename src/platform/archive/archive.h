@@ -3,6 +3,8 @@
 // Archives are plain zip (deflate), as 7-Zip's and Info-ZIP's tools read and write them. Every
 // function here works in-process; nothing builds a command line. Failures throw ArchiveError,
 // whose what() is a message fit for the user and whose kind tells the caller what went wrong.
+// Entry names are UTF-8 (names that Windows tools store in code page 437 are translated); while
+// a call runs, the calling thread's character type is C.UTF-8, progress callbacks included.
 #pragma once
 #include <cstdint>
 #include <ctime>
