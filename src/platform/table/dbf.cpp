@@ -293,7 +293,9 @@ void DbfFile::read(uint32_t recno, std::string& rec) {
   if (recno < 1 || recno > count_)
     throw TableError("Table " + name() + ": record " + std::to_string(recno) + " does not exist.");
   if (cache_first_ == 0 || recno < cache_first_ || recno >= cache_first_ + cache_n_) {
-    uint32_t n = std::max<uint32_t>(1, kCacheBytes / reclen_);
+    // Reading on from the last record fills a window ahead; a jump reads one record.
+    const bool onward = recno == last_read_ + 1;
+    uint32_t n = onward ? std::max<uint32_t>(1, kCacheBytes / reclen_) : 1;
     n = std::min<uint32_t>(n, count_ - recno + 1);
     cache_.resize(size_t(n) * reclen_);
     size_t got = pread_some(fd_, cache_.data(), cache_.size(),
@@ -306,6 +308,7 @@ void DbfFile::read(uint32_t recno, std::string& rec) {
     }
   }
   std::memcpy(rec.data(), cache_.data() + size_t(recno - cache_first_) * reclen_, reclen_);
+  last_read_ = recno;
 }
 
 DbfFile::WriteScope::WriteScope(DbfFile& f) : f_(f) {

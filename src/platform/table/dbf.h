@@ -124,6 +124,7 @@ class DbfFile {
   std::string cache_;
   uint32_t cache_first_ = 0;  // record number of the first cached record; 0 = empty
   uint32_t cache_n_ = 0;
+  uint32_t last_read_ = 0;
 };
 
 }  // namespace krev::table
