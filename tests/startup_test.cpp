@@ -1,0 +1,190 @@
+// The real programs under a terminal: the installer lays out a home folder, and krev runs in a
+// detached tmux session of 80 x 25 with a UTF-8 locale; what it shows is read with capture-pane.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Output {
+  int rc = -1;
+  std::string out;
+};
+
+// Runs ARGV (found on PATH) without a shell; answers its exit code and, with CAPTURE, its
+// standard output. A program that leaves a server behind (tmux new-session) must not be
+// captured: the server would keep the pipe open.
+Output run(const std::vector<std::string>& argv, bool capture = true) {
+  Output o;
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return o;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (capture) posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+  else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&fa, pipefd[0]);
+  posix_spawn_file_actions_addclose(&fa, pipefd[1]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int err = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(pipefd[1]);
+  if (err == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) o.out.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ::close(pipefd[0]);
+  return o;
+}
+
+bool have_tmux() { return run({"tmux", "-V"}).rc == 0; }
+
+// A private tmux server (its own socket) for one test, removed with it.
+class Terminal {
+ public:
+  explicit Terminal(const fs::path& root) : root_(root) {
+    sock_ = "krev-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_);
+    conf_ = root_ / "tmux.conf";
+    std::ofstream(conf_) << "set -g remain-on-exit on\nset -g status off\n";
+  }
+  ~Terminal() { tmux({"kill-server"}, false); }
+
+  // Starts PROGRAM in folder DIR with a UTF-8 locale.
+  bool start(const fs::path& dir, const std::string& program) {
+    return tmux({"-f", conf_.string(), "new-session", "-d", "-s", "krev", "-x", "80", "-y", "25",
+                 "-c", dir.string(), "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", program},
+                false)
+               .rc == 0;
+  }
+  std::string screen() { return tmux({"capture-pane", "-p", "-t", "krev"}).out; }
+  // Waits up to three seconds for TEXT to show.
+  bool shows(const std::string& text) {
+    for (int i = 0; i < 60; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void keys(const std::string& k) { tmux({"send-keys", "-t", "krev", "-l", k}, false); }
+  // Waits up to three seconds for the program to end.
+  bool ended() {
+    for (int i = 0; i < 60; ++i) {
+      if (tmux({"display-message", "-p", "-t", "krev", "#{pane_dead}"}).out == "1\n") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  Output tmux(std::vector<std::string> args, bool capture = true) {
+    args.insert(args.begin(), {"tmux", "-L", sock_});
+    return run(args, capture);
+  }
+  static inline int counter_ = 0;
+  fs::path root_, conf_;
+  std::string sock_;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    root_ = fs::temp_directory_path() /
+            ("krev_e2e_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    home_ = root_ / "krev02";
+    Output o = run({KREV_INSTALL_BIN, home_.string()});
+    ASSERT_EQ(o.rc, 0) << o.out;
+    term_ = std::make_unique<Terminal>(root_);
+  }
+  void TearDown() override {
+    term_.reset();
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+  fs::path root_, home_;
+  std::unique_ptr<Terminal> term_;
+};
+
+TEST_F(EndToEnd, InstallerRefusesToOverwriteAndWantsAKrev02Folder) {
+  const std::string before = [&] {
+    std::ifstream in(home_ / "krev.mem");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_EQ(run({KREV_INSTALL_BIN, home_.string()}).rc, 1);
+  std::ifstream in(home_ / "krev.mem");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+  EXPECT_EQ(run({KREV_INSTALL_BIN, (root_ / "other").string()}).rc, 2);
+  EXPECT_FALSE(fs::exists(root_ / "other"));
+  EXPECT_EQ(run({KREV_INSTALL_BIN, (root_ / "KREV02" / "").string()}).rc, 0);
+}
+
+TEST_F(EndToEnd, StartsInItsHomeFolderAndEndsInOrder) {
+  ASSERT_TRUE(term_->start(home_, KREV_BIN));
+  ASSERT_TRUE(term_->shows("The folder manager is not available in this version.")) << term_->screen();
+  EXPECT_TRUE(fs::exists(home_ / "kr_in.use"));
+  term_->keys("x");
+  ASSERT_TRUE(term_->ended()) << term_->screen();
+  EXPECT_FALSE(fs::exists(home_ / "kr_in.use"));
+}
+
+TEST_F(EndToEnd, OutsideAKrev02FolderShowsTheThreeLines) {
+  fs::path other = root_ / "elsewhere";
+  fs::create_directories(other);
+  ASSERT_TRUE(term_->start(other, KREV_BIN));
+  ASSERT_TRUE(term_->shows("Please press any key to quit.")) << term_->screen();
+  std::string s = term_->screen();
+  EXPECT_NE(s.find("Krev02 must ...\n\n       have \\krev02 as its working directory.\n\n"
+                   "Please press any key to quit."),
+            std::string::npos)
+      << s;
+  term_->keys("x");
+  ASSERT_TRUE(term_->ended());
+  EXPECT_FALSE(fs::exists(other / "kr_in.use"));
+}
+
+TEST_F(EndToEnd, MarkerPresentAsksAndProceedGoesOn) {
+  std::ofstream(home_ / "kr_in.use") << "x";
+  ASSERT_TRUE(term_->start(home_, KREV_BIN));
+  ASSERT_TRUE(term_->shows("There's a problem!")) << term_->screen();
+  EXPECT_TRUE(term_->shows("Type in Proceed if you want to start Krev."));
+  term_->keys("proceed");
+  ASSERT_TRUE(term_->shows("The folder manager is not available in this version.")) << term_->screen();
+  term_->keys("x");
+  ASSERT_TRUE(term_->ended());
+  EXPECT_FALSE(fs::exists(home_ / "kr_in.use"));
+}
+
+TEST_F(EndToEnd, MarkerPresentAndCapitalsEndWithTheMarkerKept) {
+  std::ofstream(home_ / "kr_in.use") << "x";
+  ASSERT_TRUE(term_->start(home_, KREV_BIN));
+  ASSERT_TRUE(term_->shows("There's a problem!")) << term_->screen();
+  term_->keys("PROCEED");
+  ASSERT_TRUE(term_->ended()) << term_->screen();
+  EXPECT_TRUE(fs::exists(home_ / "kr_in.use"));
+}
+
+}  // namespace
