@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <exception>
 
 #include "toolkit/app.h"
@@ -24,7 +25,7 @@ struct Word {
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) && (c & 0x80) == 0; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool one_of(char c, const char* set) { return c != '\0' && std::char_traits<char>::find(set, std::char_traits<char>::length(set), c) != nullptr; }
+bool one_of(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
 bool begins_word(char c) { return is_letter(c) || is_digit(c) || one_of(c, ".+&[!$#<>=\""); }
 bool continues_word(char c) { return is_letter(c) || is_digit(c) || one_of(c, "_+&[]!$#<>=\""); }
@@ -37,6 +38,12 @@ bool splits_before(char prev, char c) {
   }
   if (is_letter(c) || is_digit(c) || one_of(c, "_[]!")) return one_of(prev, "+&$=><!");
   return false;
+}
+
+std::string rtrim(std::string s) {
+  const size_t last = s.find_last_not_of(' ');
+  s.erase(last == std::string::npos ? 0 : last + 1);
+  return s;
 }
 
 std::string lower(std::string s) {
@@ -358,12 +365,10 @@ class Rewriter {
 }  // namespace
 
 RewrittenCondition rewrite_date_names(const std::string& typed, const DmyToYymd& to_yymd) {
-  std::string t = typed;
-  t.erase(t.find_last_not_of(' ') == std::string::npos ? 0 : t.find_last_not_of(' ') + 1);
+  std::string t = rtrim(typed);
   if (!t.empty() && t.back() == '&') t.pop_back();
   RewrittenCondition r = Rewriter(std::move(t), to_yymd).run();
-  const size_t last = r.text.find_last_not_of(' ');
-  r.text.erase(last == std::string::npos ? 0 : last + 1);
+  r.text = rtrim(std::move(r.text));
   return r;
 }
 

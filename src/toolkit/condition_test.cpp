@@ -402,6 +402,10 @@ TEST(Krevprs1, RewritesWithTheSettingsAndReportsIntoErrs) {
   // The century window follows the working date.
   app.vars.set("m_yymd", std::string("20250101"));
   EXPECT_EQ(krevprs1_detail(app, "dmy > [15jan30]").text, "yymd > [20300115]");
+
+  // Without a month table setting the installation's table serves.
+  app.vars.release("m_mths");
+  EXPECT_EQ(krevprs1(app, "SUBSTR(from_dmy,3,3) = [OCT]"), "SUBSTR(from_yymd,5,2) = [10]");
 }
 
 TEST(Krevtst2, JudgesOverABlankRecordOfTheKindWithTheVariables) {
