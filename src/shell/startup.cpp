@@ -18,7 +18,9 @@
 #include "shell/settings.h"
 #include "toolkit/colours.h"
 #include "toolkit/draw.h"
+#include "toolkit/fields.h"
 #include "toolkit/quit.h"
+#include "toolkit/tables.h"
 
 extern char** environ;
 
@@ -76,38 +78,6 @@ void settings_fault(App& app, const std::string& what) {
   app.kb.read(0, false);
   app.scr.clear(colours::nor(app));
   app.scr.refresh();
-}
-
-// The edit field of the problem screen: WIDTH characters at (ROW, COL), its first character
-// turned into a capital. Enter or Esc ends it, and so does filling it.
-std::string read_proceed_field(App& app, int row, int col, int width) {
-  std::string text;
-  const screen::Attr fld = colours::fld(app);
-  app.scr.show_cursor(true);
-  for (;;) {
-    app.scr.say(row, col, text + std::string(width - text.size(), ' '), fld);
-    app.scr.move_cursor(row, col + static_cast<int>(text.size()));
-    auto key = app.kb.read(0, true);
-    if (!key) continue;
-    int c = key->code;
-    if (c == keys::kEsc) { text.clear(); break; }
-    if (c == keys::kEnter) break;
-    if (c == keys::kBackspace || c == keys::kLeft) {
-      if (!text.empty()) text.pop_back();
-      continue;
-    }
-    if (c >= 32 && c <= 254 && static_cast<int>(text.size()) < width) {
-      char ch = static_cast<char>(c);
-      if (text.empty()) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      text += ch;
-      if (static_cast<int>(text.size()) == width) {
-        app.scr.say(row, col, text, fld);
-        break;
-      }
-    }
-  }
-  app.scr.show_cursor(false);
-  return text;
 }
 
 fs::path marker(const App& app) { return app.path("\\krev02\\kr_in.use"); }
@@ -169,13 +139,8 @@ int start(App& app) {
   }
 
   // From here on the program ends through the orderly quit, which removes the marker.
-  // 9. Orphan files that nothing writes any more.
-  for (const char* orphan : {"krevex1.dbf", "krev-ex1.txt"}) {
-    try {
-      os::remove_file(app.path(std::string("\\krev02\\") + orphan));
-    } catch (const os::FileError&) {
-    }
-  }
+  // 9. Orphan files that nothing writes any more (the home folder is current).
+  kr_fdel(app, "krevex1.dbf krev-ex1.txt");
   // 10. The installation merges.
   try {
     install_merges(app);
@@ -229,7 +194,12 @@ bool problem_screen(App& app) {
   app.scr.say(14, 21, "Proceed", colours::fld(app));
   ring_bell(app);
   ring_bell(app);
-  return read_proceed_field(app, 16, 21, 7) == "Proceed";
+  // An empty field of seven characters below the word; its first character typed as a capital.
+  std::string entry(7, ' ');
+  Form form(app);
+  form.text(16, 21, entry, 7).first_capital().name("lproceed");
+  if (kr_read(app, form) == ReadEnd::escape) return false;
+  return entry == "Proceed";
 }
 
 int krev_startup(App& app) {

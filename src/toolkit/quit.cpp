@@ -3,6 +3,7 @@
 #include "platform/os/files.h"
 #include "toolkit/colours.h"
 #include "toolkit/menu.h"
+#include "toolkit/tables.h"
 
 namespace krev {
 
@@ -46,7 +47,7 @@ void kr_qt(App& app, const std::string& lmess, int exit_code) {
   }
 
   // 3. Tables closed, the marker removed.
-  app.tables.close_all();
+  kr_close(app);
   try {
     os::remove_file(app.path("\\krev02\\kr_in.use"));
   } catch (const os::FileError&) {
