@@ -1,0 +1,118 @@
+#include "reference/reference_tables.h"
+
+#include <random>
+#include <stdexcept>
+
+#include "names/name_tables.h"
+#include "names/text.h"
+#include "platform/os/files.h"
+#include "platform/screen/cp437.h"
+#include "platform/table/table.h"
+
+namespace krev {
+
+using names::NoiseWords;
+using names::GreetingPatterns;
+
+table::Structure krevctry_structure() {
+  return {{"CCODE", 'C', 2, 0},    {"CNAME", 'C', 16, 0},   {"CNAME_TL", 'C', 16, 0},
+          {"INTACC", 'C', 4, 0},   {"IDD", 'C', 3, 0},      {"TRUNKACC", 'C', 2, 0},
+          {"AREACODE", 'C', 3, 0}, {"LOCALNUM", 'C', 4, 0}, {"OLD_CCODE", 'C', 3, 0}};
+}
+
+std::vector<CountryRow> parse_countries(std::string_view text) {
+  std::vector<CountryRow> out;
+  int n = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string line(text.substr(pos, nl - pos));
+    pos = nl + 1;
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (names::trim(line).empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    size_t a = 0;
+    for (;;) {
+      size_t b = line.find('|', a);
+      f.push_back(cp437::from_utf8(line.substr(a, b == std::string::npos ? std::string::npos : b - a)));
+      if (b == std::string::npos) break;
+      a = b + 1;
+    }
+    if (f.size() != 9 || f[0].size() != 2)
+      throw std::invalid_argument("countries, line " + std::to_string(n) + ": want nine columns");
+    out.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
+  }
+  return out;
+}
+
+namespace {
+
+// A scratch folder of HOME, removed when done.
+class Scratch {
+ public:
+  explicit Scratch(const fs::path& home) {
+    std::random_device rd;
+    path_ = home / (".krev-ref-" + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Builds NAME.dbf in a scratch folder with ROWS and the index files INDEXES (file stem, key),
+// then renames all of them into HOME.
+template <class Fill>
+void build(const fs::path& home, const std::string& name, const table::Structure& fields,
+           const std::vector<std::pair<std::string, std::string>>& indexes, Fill fill) {
+  Scratch scratch(home);
+  fs::path dbf = scratch.path() / (name + ".dbf");
+  table::DbfFile::create(dbf, fields);
+  {
+    table::Table t(dbf, true, name);
+    fill(t);
+    for (const auto& [stem, key] : indexes) t.index_on(key, scratch.path() / (stem + ".idx"));
+    t.close();
+  }
+  for (const auto& [stem, key] : indexes) fs::rename(scratch.path() / (stem + ".idx"), home / (stem + ".idx"));
+  fs::rename(dbf, home / (name + ".dbf"));
+}
+
+}  // namespace
+
+void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
+  const fs::path ref = data_dir / "reference";
+  NoiseWords noise = NoiseWords::parse(os::read_file(ref / "kr_nse.txt"));
+  GreetingPatterns patterns = GreetingPatterns::parse(os::read_file(ref / "kr_attrs.txt"));
+  std::vector<CountryRow> countries = parse_countries(os::read_file(ref / "krevctry.txt"));
+
+  build(home, "kr_nse", names::kr_nse_structure(),
+        {{"kr_nse_w", "word"}, {"kr_nse_p", "per_ent + attr + word"}, {"kr_nse_a", "attr + per_ent + word"},
+         {"kr_nse_u", "upper(word)"}},
+        [&](table::Table& t) {
+          for (const auto& w : noise.rows())
+            t.append({{"word", Value(w.word)}, {"per_ent", Value(std::string(1, w.per_ent))},
+                      {"attr", Value(std::string(1, w.attr))}});
+        });
+  build(home, "kr_attrs", names::kr_attrs_structure(), {{"kr_attrs", "attr"}}, [&](table::Table& t) {
+    for (const auto& p : patterns.rows())
+      t.append({{"attr", Value(p.attr)}, {"patt", Value(p.patt)}, {"count", Value(p.count)}});
+  });
+  build(home, "krevctry", krevctry_structure(), {{"krevctry", "ccode"}, {"krevcn", "upper(cname)"}},
+        [&](table::Table& t) {
+          for (const auto& c : countries)
+            t.append({{"ccode", Value(c.ccode)}, {"cname", Value(c.cname)}, {"cname_tl", Value(c.cname_tl)},
+                      {"intacc", Value(c.intacc)}, {"idd", Value(c.idd)}, {"trunkacc", Value(c.trunkacc)},
+                      {"areacode", Value(c.areacode)}, {"localnum", Value(c.localnum)},
+                      {"old_ccode", Value(c.old_ccode)}});
+        });
+}
+
+}  // namespace krev

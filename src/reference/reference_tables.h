@@ -1,0 +1,34 @@
+// The home folder's reference tables built from the readable text kept in data/reference:
+// the noise words kr_nse, the greeting patterns kr_attrs and the countries krevctry, each as a
+// dBase table with its index files. The installer calls this when it lays out a home folder.
+#pragma once
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "platform/table/field.h"
+
+namespace krev {
+
+namespace fs = std::filesystem;
+
+// The field list of the country table.
+table::Structure krevctry_structure();
+
+// One row of the country table's text (data/reference/krevctry.txt: "|"-separated columns
+// ccode|cname|cname_tl|intacc|idd|trunkacc|areacode|localnum|old_ccode, "#" comment lines), in
+// code page 437. Throws std::invalid_argument naming the line of a malformed row.
+struct CountryRow {
+  std::string ccode, cname, cname_tl, intacc, idd, trunkacc, areacode, localnum, old_ccode;
+};
+std::vector<CountryRow> parse_countries(std::string_view utf8_text);
+
+// Writes HOME/kr_nse.dbf with kr_nse_w.idx, kr_nse_p.idx, kr_nse_a.idx and kr_nse_u.idx,
+// HOME/kr_attrs.dbf with kr_attrs.idx, and HOME/krevctry.dbf with krevctry.idx and krevcn.idx,
+// from DATA_DIR/reference/kr_nse.txt, kr_attrs.txt and krevctry.txt. Each table is built in a
+// scratch folder of HOME and renamed into place with its indexes, so an interrupted run leaves
+// the old table or the new one. Throws std::invalid_argument for malformed text, the table
+// store's errors for a failed write.
+void install_reference_tables(const fs::path& home, const fs::path& data_dir);
+
+}  // namespace krev

@@ -1,0 +1,111 @@
+#include "reference/reference_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "names/name_tables.h"
+#include "names/text.h"
+#include "platform/table/table.h"
+
+namespace krev {
+namespace {
+
+class Home {
+ public:
+  Home() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("krev-ref-test-" + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~Home() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs python3-dbfread (an independent dBase reader) over a table and returns what it printed.
+std::string dbfread(const fs::path& dbf, const std::string& code) {
+  fs::path script = dbf.parent_path() / "read.py";
+  std::ofstream(script) << "import sys\nfrom dbfread import DBF\n"
+                        << "t = DBF(sys.argv[1], encoding='cp437', char_decode_errors='strict')\n"
+                        << "rows = list(t)\n" << code << "\n";
+  std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + dbf.string() + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(ReferenceTables, InstalledTablesOpenHereAndInAnIndependentReader) {
+  Home home;
+  install_reference_tables(home.path(), KREV_DATA_DIR);
+  for (const char* f : {"kr_nse.dbf", "kr_nse_w.idx", "kr_nse_p.idx", "kr_nse_a.idx", "kr_nse_u.idx",
+                        "kr_attrs.dbf", "kr_attrs.idx", "krevctry.dbf", "krevctry.idx", "krevcn.idx"})
+    EXPECT_TRUE(fs::exists(home.path() / f)) << f;
+  // No scratch folder is left behind.
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(home.path())) entries += e.is_directory();
+  EXPECT_EQ(entries, 0);
+
+  table::Table ctry(home.path() / "krevctry.dbf", false, "Ctry");
+  ctry.open_index({home.path() / "krevctry.idx"});
+  ctry.open_index({home.path() / "krevcn.idx"});
+  EXPECT_GE(ctry.reccount(), 240u);
+  ctry.set_order(1);
+  ASSERT_TRUE(ctry.seek(Value("AU")));
+  EXPECT_EQ(names::rtrim(ctry.get("cname").text()), "Australia");
+  EXPECT_EQ(names::rtrim(ctry.get("idd").text()), "61");
+  EXPECT_EQ(names::rtrim(ctry.get("intacc").text()), "0011");
+  EXPECT_EQ(names::rtrim(ctry.get("trunkacc").text()), "0");
+  ctry.set_order(2);
+  ASSERT_TRUE(ctry.seek(Value("GERMANY")));
+  EXPECT_EQ(ctry.get("ccode").text(), "DE");
+  EXPECT_EQ(names::rtrim(ctry.get("cname_tl").text()), "Deutschland");
+
+  EXPECT_EQ(dbfread(home.path() / "krevctry.dbf",
+                    "au = [r for r in rows if r['CCODE'] == 'AU'][0]\n"
+                    "print(len(rows) >= 240, au['IDD'], au['INTACC'], au['TRUNKACC'], au['LOCALNUM'])"),
+            "True 61 0011 0 8\n");
+  EXPECT_EQ(dbfread(home.path() / "kr_nse.dbf",
+                    "amp = [r for r in rows if r['WORD'] == '&'][0]\n"
+                    "print(len(rows) > 300, amp['PER_ENT'] + amp['ATTR'])"),
+            "True PJ\n");
+  EXPECT_EQ(dbfread(home.path() / "kr_attrs.dbf",
+                    "wk = [r for r in rows if r['ATTR'] == 'P/WK'][0]\n"
+                    "print(wk['PATT'], wk['COUNT'])"),
+            "1 0\n");
+}
+
+TEST(ReferenceTables, NameTablesLoadFromTheInstalledTablesAndKeepCounts) {
+  Home home;
+  install_reference_tables(home.path(), KREV_DATA_DIR);
+  names::NameTables t = names::load_name_tables(home.path());
+  EXPECT_EQ(names::kr_nse2(t.noise, "&"), "PJ");
+  EXPECT_EQ(names::kr_nse2(t.noise, "Pty"), "ES");
+  EXPECT_EQ(names::kr_grt4(t, "Dr John SMITH", "", "SMITJ1"), "Dr Smith");
+  EXPECT_EQ(names::kr_grt4(t, "John SMITH", "", "SMITJ1"), "John");
+  names::save_greeting_counts(home.path(), t.patterns);
+  names::NameTables again = names::load_name_tables(home.path());
+  EXPECT_EQ(again.patterns.row(again.patterns.find_exact("P/WK")).count, 1);
+  EXPECT_EQ(again.patterns.row(again.patterns.find_exact("P/PWK")).count, 1);
+}
+
+TEST(ReferenceTables, MalformedTextIsRefused) {
+  EXPECT_THROW(parse_countries("AU|Australia\n"), std::invalid_argument);
+  EXPECT_EQ(parse_countries("# c\n\nAU|Australia|Australia|0011|61|0|1|8|AU\n").size(), 1u);
+  EXPECT_THROW(names::NoiseWords::parse("Mr X P\n"), std::invalid_argument);
+  EXPECT_THROW(names::GreetingPatterns::parse("X/WK 1\n"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace krev
