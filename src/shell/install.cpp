@@ -1,11 +1,12 @@
 #include "shell/install.h"
 
-#include <cstdio>
-#include <ctime>
+#include <unistd.h>
 
 #include "platform/os/files.h"
+#include "platform/table/dbf.h"
 #include "platform/value/mem_file.h"
 #include "shell/settings.h"
+#include "toolkit/dates.h"
 
 namespace krev::shell {
 
@@ -13,19 +14,6 @@ bool is_home_folder_name(const fs::path& path) {
   fs::path p = path.lexically_normal();
   if (!p.has_filename()) p = p.parent_path();
   return os::equals_nocase(p.filename().string(), "krev02");
-}
-
-std::string month_table() {
-  static const char* kLetters[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                   "jul", "aug", "sep", "oct", "nov", "dec"};
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  std::string t;
-  for (int i = 0; i < 12; ++i) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "*%s%02d%02d", kLetters[i], i + 1, kDays[i]);
-    t += buf;
-  }
-  return t;
 }
 
 Array font_defaults() {
@@ -64,7 +52,7 @@ Vars installation_settings() {
   s.set("m_lbl_ax", "2 x 8 ");
   s.set("m_lbl_dp", 34);
   s.set("m_lbl_wd", 99);
-  s.set("m_mths", month_table());
+  s.set("m_mths", default_month_table());
   // Printer values; the folder open sets the printer characters, margins and dashes again.
   s.set("m_pr_dev", "");
   s.set("m_pr_file", "");
@@ -85,26 +73,19 @@ Vars installation_settings() {
   return s;
 }
 
-std::string empty_flag_table() {
-  std::string h(32, '\0');
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  h[0] = 0x03;  // dBase III, no memo
-  h[1] = static_cast<char>(tm.tm_year % 256);
-  h[2] = static_cast<char>(tm.tm_mon + 1);
-  h[3] = static_cast<char>(tm.tm_mday);
-  // Bytes 4-7: no records.
-  const int header = 32 + 32 + 1, record = 1 + 1;
-  h[8] = static_cast<char>(header & 0xFF);
-  h[9] = static_cast<char>(header >> 8);
-  h[10] = static_cast<char>(record & 0xFF);
-  h[11] = static_cast<char>(record >> 8);
-  std::string f(32, '\0');
-  f.replace(0, 4, "FLAG");
-  f[11] = 'C';
-  f[16] = 1;  // length
-  return h + f + "\x0D" + "\x1A";
+std::string empty_flag_table(const fs::path& scratch) {
+  fs::path dir = scratch / (".krevflg-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  try {
+    table::DbfFile::create(dir / "krevflg.dbf", {{"FLAG", 'C', 1, 0, 0}});
+    std::string bytes = os::read_file(dir / "krevflg.dbf");
+    fs::remove_all(dir);
+    return bytes;
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    throw;
+  }
 }
 
 const std::vector<std::string>& installed_files() {
@@ -138,7 +119,7 @@ int install_home(const fs::path& dir, std::string& message) {
   }
   try {
     // Each file is created only where no file of that name is: an existing one is never replaced.
-    const std::string contents[] = {empty_flag_table(), mem_encode(installation_settings())};
+    const std::string contents[] = {empty_flag_table(dir), mem_encode(installation_settings())};
     for (size_t i = 0; i < installed_files().size(); ++i) {
       fs::path p = dir / installed_files()[i];
       if (!os::create_exclusive(p, contents[i])) {

@@ -14,10 +14,6 @@ namespace fs = std::filesystem;
 // Whether PATH's last element (a trailing separator ignored) is krev02 in any letter case.
 bool is_home_folder_name(const fs::path& path);
 
-// The month table m_mths: twelve entries of "*", the month's three letters, its number and its
-// days ("*jan0131*feb0228...").
-std::string month_table();
-
 // The nine m_font defaults: face, style and size of the screen font, the normal print font and
 // the small print font.
 Array font_defaults();
@@ -25,9 +21,9 @@ Array font_defaults();
 // The installation values of the global settings file krev.mem: every name of the global list.
 Vars installation_settings();
 
-// The bytes of an empty dBase III table with one character field (krevflg.dbf, the source of
-// the single-instance marker).
-std::string empty_flag_table();
+// The bytes of an empty dBase table with one character field, made by the table store in a
+// scratch folder under SCRATCH (krevflg.dbf, the source of the single-instance marker).
+std::string empty_flag_table(const fs::path& scratch);
 
 // The files a fresh home folder gets, in the order they are written.
 const std::vector<std::string>& installed_files();
