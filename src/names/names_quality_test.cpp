@@ -101,8 +101,10 @@ TEST(NameQuality, ShippedDataGreetAndDecideTheTestSet) {
   double g = 100.0 * natural / set.size(), v = 100.0 * right / set.size();
   std::cout << "names: " << set.size() << ", natural greetings " << natural << " (" << g
             << "%), right verdicts " << right << " (" << v << "%)\n";
-  EXPECT_GE(g, 90.0);
-  EXPECT_GE(v, 90.0);
+  // Reached 100% natural greetings and 99.8% right verdicts on 502 names; the floors sit a
+  // little under.
+  EXPECT_GE(g, 98.5);
+  EXPECT_GE(v, 98.5);
 }
 
 TEST(NameQuality, PartExamplesHoldWithTheShippedData) {
