@@ -7,6 +7,7 @@
 
 #include "platform/os/files.h"
 #include "platform/value/mem_file.h"
+#include "support/driver.h"
 
 namespace krev::shell {
 namespace {
@@ -176,6 +177,40 @@ TEST_F(SettingsTest, MergeWithoutAMemFileTakesTheOlm) {
   EXPECT_TRUE(merge_installation_file(home_ / "krev-fac.mem", home_ / "krev-fac.olm"));
   EXPECT_EQ(read(home_ / "krev-fac.mem").number("m_rate"), 1.25);
   EXPECT_FALSE(fs::exists(home_ / "krev-fac.olm"));
+}
+
+}  // namespace
+}  // namespace krev::shell
+
+namespace krev::shell {
+namespace {
+
+// The settings save and the folder read on the running program: the current folder decides.
+TEST(SettingsOnTheApp, Krev09aWritesTheFolderFileOnlyInADataFolder) {
+  test::Session s;
+  App& app = s.app();
+  app.vars.set("m_wn", true);
+  app.vars.set("m_coy", "lost in the home folder");
+  krev09a(app);
+  EXPECT_TRUE(app.vars.all().empty());
+  EXPECT_TRUE(fs::exists(s.home() / "krev.mem"));
+  EXPECT_FALSE(fs::exists(s.home() / "krev70a.mem"));
+
+  fs::path folder = s.enter_folder("PARVANE");
+  app.vars.set("m_wn", false);
+  app.vars.set("m_coy", "Parvane Inc");
+  krev09a(app);
+  ASSERT_TRUE(fs::exists(folder / "krev70a.mem"));
+
+  app.vars.set("scratch", 1);
+  read_folder_settings(app);
+  EXPECT_EQ(app.vars.text("m_coy"), "Parvane Inc");
+  EXPECT_FALSE(app.vars.logical("m_wn", true));
+  EXPECT_FALSE(app.vars.has("scratch"));
+
+  app.cwd = app.home;
+  read_folder_settings(app);
+  EXPECT_FALSE(app.vars.has("m_coy"));
 }
 
 }  // namespace
