@@ -165,18 +165,21 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
         throw TableBusy("File " + nm + " is in use by another user.");
       throw TableError("Cannot lock " + nm + ": " + std::strerror(errno));
     }
+    // The header is read before the size is taken: another user's append writes its record
+    // before the count, so a count read first never runs past the size read after.
+    unsigned char h32[32];
+    size_t got32 = pread_some(fd_, h32, 32, 0);
     struct stat st{};
     ::fstat(fd_, &st);
     if (S_ISDIR(st.st_mode)) throw TableError(nm + " is a folder, not a table.");
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size < 32) throw TableError("Table " + nm + " is damaged (the header is cut short).");
-    unsigned char h32[32];
-    pread_some(fd_, h32, 32, 0);
+    if (size < 32 || got32 < 32) throw TableError("Table " + nm + " is damaged (the header is cut short).");
     uint16_t hl = le16(h32 + 8);
     if (hl < 33 || hl > size) throw TableError("Table " + nm + " is damaged (wrong header size).");
     std::string h(hl, '\0');
     if (pread_some(fd_, h.data(), hl, 0) != hl)
       throw TableError("Table " + nm + " is damaged (the header is cut short).");
+    std::memcpy(h.data(), h32, 32);
     parse_header(h, size);
     if (has_memo_field_) {
       fs::path fpt = sibling(path, ".fpt");
