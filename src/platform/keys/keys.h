@@ -25,6 +25,11 @@ enum Code : int {
 
 // Ctrl+letter: the letter's position in the alphabet (Ctrl+A = 1 ... Ctrl+Z = 26).
 constexpr int ctrl(char letter) { return (letter | 0x20) - 'a' + 1; }
+// A Ctrl+letter that a back end tells apart from the key whose code it shares (Ctrl+D from the
+// right arrow): the screens that give such keys a meaning of their own (the browse window's
+// Ctrl+A, Ctrl+D and Ctrl+X) read this code; everywhere else it is no key of the screen.
+constexpr int kCtrlLetterBase = 1000;
+constexpr int ctrl_letter(char letter) { return kCtrlLetterBase + ctrl(letter); }
 
 // A key taken from the buffer. A key typed by a binding is "raw": it does not start a binding
 // again when it is read.
