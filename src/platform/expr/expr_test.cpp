@@ -118,6 +118,11 @@ TEST(Expr, EvaluatesTableOfExpressions) {
       {"IIF(aok = \"Y\", \"yes\", 1/0)", Value("yes")}, {"iif(.f., 1, 2)", Value(2)},
       {"EMPTY(\"   \")", Value(true)}, {"empty(0)", Value(true)}, {"empt(nodate)", Value(true)},
       {"empty(ccode)", Value(false)}, {"empty(.f.)", Value(true)},
+      // texts as the condition translator writes them
+      {"left (hit_yymd,4) = [2013]", Value(true)}, {"righ(hit_yymd,4) >= [1201]", Value(true)},
+      {"SUBSTR(hit_yymd,5,2) = [12]", Value(true)},
+      {"BETWEEN(na.hit_yymd, [19970101], [99999999])", Value(true)},
+      {"aok = \"Y\" or aok$[ynd]", Value(true)},
       // the record
       {"RECNO()", Value(42)}, {"recn()", Value(42)}, {"DELETED()", Value(false)}, {"dele()", Value(false)},
       {"mcode + str(recno(), 6)", Value("ABC123    42")},
