@@ -15,6 +15,8 @@ namespace krev {
 
 namespace fs = std::filesystem;
 
+struct PrintJob;  // toolkit/print_files.h
+
 struct App {
   App(screen::Backend& backend, fs::path home_folder)
       : scr(backend), kb(scr), home(std::move(home_folder)), cwd(home) {}
@@ -34,6 +36,9 @@ struct App {
   // The images of the screen stack (kr_ssave), entry 1 the oldest; empty entries are null.
   std::vector<std::shared_ptr<const screen::Image>> saved_screens;
 
+  // The print file that kr_pr1 started and kr_pr2 closes; null while output goes to the screen.
+  std::shared_ptr<PrintJob> print_job;
+
   // Routines of higher layers that the toolkit starts through key bindings or on the way:
   // set by the shell when the program starts; empty ones do nothing.
   std::function<void(App&)> show_help;       // F1
@@ -46,6 +51,9 @@ struct App {
   std::function<double(App&)> calculator;
   // Writes all buffered data of open tables and files to disk.
   std::function<void(App&)> flush_tables;
+  // Reindex and check: adopts the stat-date and recomputes every TRAN (the dates screen runs it
+  // when the stat-date changed).
+  std::function<void(App&)> reindex_and_check;
 
   // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
   fs::path path(const std::string& name) const;
