@@ -1,0 +1,20 @@
+// Opening a data folder: what the folder manager does when the user chooses a folder. The folder
+// becomes current, its settings are read over the global ones, the global keys and handlers are
+// bound, the upgrades and merges run, the dates are set, the settings are saved and the
+// main-menu loop runs until it is left; then every table is closed and the home folder is
+// current again.
+#pragma once
+#include <string>
+
+#include "toolkit/app.h"
+
+namespace krev::shell {
+
+// Opens the data folder FOLDER (a name directly under the home folder) and runs the main menu
+// in it. A folder without krevN&A.dbf is refused on row 24 with the bell ("<FOLDER> is not a
+// valid krev folder.  Cannot proceed!   <Any key>"), a key is awaited and nothing is changed.
+// Returns to the caller (the folder manager) with the home folder current. May end the program
+// (ProgramEnd) through the orderly quit when a settings file cannot be read or written.
+void open_folder(App& app, const std::string& folder);
+
+}  // namespace krev::shell
