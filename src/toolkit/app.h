@@ -1,8 +1,10 @@
 // The running program: one App holds everything the routines share, and is passed to them by
 // reference. There is no other mutable state.
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ struct App {
   table::WorkAreas tables;
   fs::path home;             // the home folder (the folder named krev02)
   fs::path cwd;              // the current folder: the home folder or a data folder
+
+  // The random-number generator, seeded from the clock when the program starts.
+  std::mt19937 rng{static_cast<std::mt19937::result_type>(
+      std::chrono::system_clock::now().time_since_epoch().count())};
 
   // The name of the field being edited and the routines now running, innermost last (help
   // keys, error reports and F2 decisions read them).
