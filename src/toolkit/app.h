@@ -18,6 +18,9 @@ namespace krev {
 namespace fs = std::filesystem;
 
 struct PrintJob;  // toolkit/print_files.h
+namespace names {
+struct NameTables;  // names/greeting.h
+}
 
 struct App {
   App(screen::Backend& backend, fs::path home_folder)
@@ -44,6 +47,11 @@ struct App {
 
   // The print file that kr_pr1 started and kr_pr2 closes; null while output goes to the screen.
   std::shared_ptr<PrintJob> print_job;
+
+  // The noise words and greeting patterns as the name routines read them, loaded from the home
+  // folder on first use (names/name_tables.h: name_tables(app)); null until then, and again after
+  // a screen that changed kr_nse or kr_attrs lets them go.
+  std::shared_ptr<names::NameTables> name_tables;
 
   // Routines of higher layers that the toolkit starts through key bindings or on the way:
   // set by the shell when the program starts; empty ones do nothing.
