@@ -58,6 +58,7 @@ class Table::RecEnv : public expr::Env {
     if (slot >= static_cast<int>(t_.fields().size())) return t_.foreign_at(slot);
     return t_.value_in(rec_, slot);
   }
+  bool text_at(int slot, std::string_view& out) const override { return t_.text_in(rec_, slot, out); }
   std::optional<Value> field(const std::string& alias, const std::string& name) const override {
     if (!alias.empty() && !same(alias, t_.alias_)) return t_.field(alias, name);
     int i = t_.field_index(name);
@@ -267,14 +268,11 @@ bool Table::visible() {
   if (eof_) return false;
   if (hide_deleted_ && rec_[0] == '*') return false;
   if (!filter_) return true;
-  Value v;
   try {
-    v = filter_->eval(*this);
+    return filter_->test(*this);
   } catch (const expr::ExprError& e) {
     throw TableError("Filter " + filter_text_ + ": " + e.what());
   }
-  if (!v.is_logical()) throw TableError("Filter " + filter_text_ + " is not a condition.");
-  return v.logical();
 }
 
 bool Table::passes(uint32_t recno) {
@@ -466,6 +464,14 @@ std::optional<Value> Table::field_at(int slot) const {
   if (slot < 0) return std::nullopt;
   if (slot >= static_cast<int>(fields().size())) return foreign_at(slot);
   return value_in(rec_, slot);
+}
+
+bool Table::text_in(const std::string& rec, int slot, std::string_view& out) const {
+  if (slot < 0 || slot >= static_cast<int>(fields().size())) return false;
+  const Field& f = fields()[static_cast<size_t>(slot)];
+  if (f.type != 'C' || rec.size() < static_cast<size_t>(f.offset + f.len)) return false;
+  out = std::string_view(rec.data() + f.offset, static_cast<size_t>(f.len));
+  return true;
 }
 
 std::optional<Value> Table::variable(const std::string& name) const {

@@ -141,6 +141,10 @@ class Table : public expr::Env {
   uint64_t layout_id() const override { return layout_id_; }
   int slot(const std::string& alias, const std::string& name) const override;
   std::optional<Value> field_at(int slot) const override;
+  bool text_at(int slot, std::string_view& out) const override { return text_in(rec_, slot, out); }
+
+  // A view of text field SLOT in record bytes REC; false for other types and other aliases.
+  bool text_in(const std::string& rec, int slot, std::string_view& out) const;
 
   // The value of field I in record bytes REC (memo texts read from the memo file).
   Value value_in(const std::string& rec, int i) const;
