@@ -168,6 +168,16 @@ TEST_F(CalculatorTest, EscKeepsTheTapeButHandsNothingBack) {
   s.run([&](App& a) { kr_calcr(a, result); });
   EXPECT_DOUBLE_EQ(result, 2048);
 
+  // Each data folder keeps its own tape.
+  s.enter_folder("Other");
+  s.keys("x");
+  s.run([&](App& a) { kr_calcr(a, result); });
+  EXPECT_DOUBLE_EQ(result, 0);
+  s.enter_folder("Parvane");
+  s.keys("x");
+  s.run([&](App& a) { kr_calcr(a, result); });
+  EXPECT_DOUBLE_EQ(result, 2048);
+
   // C is the only way to clear it.
   s.keys("Cx");
   s.run([&](App& a) { kr_calcr(a, result); });
@@ -277,6 +287,17 @@ TEST_F(CalculatorTest, FromTheF2PopupResultGoesOnF3) {
       {"1" "{Right}{Esc}" "z", "15oct97", "15OCT97"},  // Esc gives the working date
       {"{Esc}" "z", "", ""},
   };
+  // The calendar opens over the screen on the working date.
+  s.keys("{F2}1");
+  auto shown = s.run([&](App& a) { kr_ink(a, "", "0"); });
+  ASSERT_TRUE(shown.script_ended);
+  EXPECT_TRUE(s.contains("1997 October")) << s.dump();
+  EXPECT_FALSE(s.contains("F2 LookUp/Calculate"));
+  s.keys("{F2}2");
+  shown = s.run([&](App& a) { kr_ink(a, "", "0"); });
+  ASSERT_TRUE(shown.script_ended);
+  EXPECT_NE(s.raw_row(3 + 16).find("Bsp"), std::string::npos) << s.dump();
+
   for (const auto& c : cases) {
     app().kb.program_function_key(3, "old");
     s.keys(std::string("{F2}") + c.keys);

@@ -43,7 +43,8 @@ Date working_date(const Vars& vars) {
 }
 
 // Puts the key bindings aside with F1 bound to help, hides the cursor and switches the Escape
-// interrupt off for a scope, and puts all of them back at its end.
+// interrupt off for a scope; at its end (also when an exception passes) closes the calendar's
+// window, reactivates the window that was active and puts everything else back.
 class CalendarScope {
  public:
   explicit CalendarScope(App& app)
@@ -57,8 +58,12 @@ class CalendarScope {
     app.scr.show_cursor(false);
     app.kb.arm_escape(false);
   }
+  // The calendar's own window, closed first when the scope ends.
+  void own_window(int id) { own_ = id; }
   ~CalendarScope() {
+    if (own_ != 0 && app_.scr.window(own_)) app_.scr.close_window(own_);
     if (window_ != 0 && app_.scr.window(window_)) app_.scr.activate(window_);
+    app_.vars.set("m_cmenu", "");
     app_.scr.show_cursor(cursor_);
     app_.kb.arm_escape(escape_);
     app_.kb.pop_bindings();
@@ -70,6 +75,7 @@ class CalendarScope {
   App& app_;
   bool cursor_, escape_;
   int window_;
+  int own_ = 0;
 };
 
 // The month grid in the calendar window (the active target).
@@ -181,7 +187,7 @@ std::string kr_caldr(App& app, const std::string& caldmmmy, const std::string& g
     spec.title = " Calendar";
     spec.border = screen::Border::single;
     spec.attr = colours::nor(app);
-    int win = app.scr.open_window(spec);
+    scope.own_window(app.scr.open_window(spec));
     app.scr.clear(colours::nor(app));
 
     MonthGrid grid(app);
@@ -209,8 +215,6 @@ std::string kr_caldr(App& app, const std::string& caldmmmy, const std::string& g
       day = next;
       grid.show(day);
     }
-    app.scr.close_window(win);
-    app.vars.set("m_cmenu", "");
   }
   return answer;
 }
