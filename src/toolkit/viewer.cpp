@@ -38,9 +38,9 @@ class WindowScope {
   int was_;
 };
 
-// Reads a text on the last row of the active target after PROMPT; "" after Esc.
+// Reads a text on the first row of the active target after PROMPT; "" after Esc.
 std::string read_line(App& app, const std::string& prompt, const std::string& initial, int width) {
-  const int row = app.scr.rows() - 1;
+  const int row = 0;
   std::string text = initial;
   for (;;) {
     app.scr.clear_rect(row, 0, row, app.scr.cols() - 1, kWhiteOnBlack);
@@ -129,8 +129,8 @@ int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptio
       }
     }
     if (!note.empty()) {
-      app.scr.clear_rect(rows - 1, 0, rows - 1, cols - 1, kWhiteOnBlack);
-      app.scr.say(rows - 1, 0, note, kWhiteOnBlack);
+      app.scr.clear_rect(0, 0, 0, cols - 1, kWhiteOnBlack);
+      app.scr.say(0, 0, note, kWhiteOnBlack);
     }
   };
   auto clamp_top = [&] {

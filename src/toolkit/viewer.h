@@ -26,7 +26,7 @@ struct ViewerOptions {
 // Shows LINES read-only in a window covering the main screen, black on white, without border:
 // the title on row 0, the text below it. Up/Down scroll a line, PgUp/PgDn a page, Home/End
 // (and Ctrl+PgUp/Ctrl+PgDn) go to the top and the bottom, Left/Right scroll sideways by 8
-// columns. F asks for a text on the last row ("Find: ") and shows the next line that holds it
+// columns. F asks for a text on the title row ("Find: ") and shows the next line that holds it
 // (any case; from the line after the last one found, going round to the top), the text
 // highlighted; a text not found rings the bell and says "Not found". Returns the key that closed
 // it: a letter of CLOSE_LETTERS (upper case), or keys::kEsc. The window is closed before it
