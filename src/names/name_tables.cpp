@@ -57,4 +57,11 @@ void save_greeting_counts(const fs::path& home, const GreetingPatterns& patterns
   t.close();
 }
 
+NameTables& name_tables(App& app) {
+  if (!app.name_tables) app.name_tables = std::make_shared<NameTables>(load_name_tables(app.home));
+  return *app.name_tables;
+}
+
+void forget_name_tables(App& app) { app.name_tables.reset(); }
+
 }  // namespace krev::names
