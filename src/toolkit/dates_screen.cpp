@@ -235,7 +235,7 @@ void dates_screen(App& app, const std::string& mode, Date system_date) {
   vars.set("m_sta_dmmy", dates.stat);
   vars.set("m_prf_dmmy", dates.freeze);
   vars.set("m_prf_yymd", freeze_yymd);
-  vars.set("m_autoda", autoda == "N" ? "N" : "Y");
+  if (ask) vars.set("m_autoda", autoda == "N" ? "N" : "Y");  // NoAsk runs only while it is Y
 
   if (dates.stat != dmmy_of_setting(vars, "m_sta_yymd") && app.reindex_and_check)
     app.reindex_and_check(app);

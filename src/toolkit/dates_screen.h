@@ -39,9 +39,11 @@ std::string day_count_text(long n);
 // takes the system date, or for the stat- and freeze-dates the today-date above; going
 // backwards is warned of and allowed; Esc sets the three ddmmmyy settings back to their stored
 // forms and leaves). On A or Y, and in mode "NoAsk", the automatic dates are taken. Then the
-// settings are set, reindex and check runs (app.reindex_and_check, when set) when the
-// stat-date differs from the one it last adopted (m_sta_yymd), the summer-time periods are
-// rolled to the new working date and the screen is cleared. Another MODE is taken as "Ask".
+// settings are set (m_autoda "N" after N, else "Y"; NoAsk leaves it as it is), reindex and
+// check runs (app.reindex_and_check, when set) when the stat-date differs from the one it last
+// adopted (m_sta_yymd), the summer-time periods are rolled to the new working date (a
+// krevtz.mem that cannot be read or written is reported in the error pop-up) and the screen is
+// cleared. Another MODE is taken as "Ask".
 void krev13a(App& app, const std::string& mode);
 
 // The same with the system date given (krev13a passes the clock's).

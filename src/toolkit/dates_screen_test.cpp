@@ -130,6 +130,7 @@ TEST(DatesScreen, AutomaticModes) {
   for (const auto& c : cases) {
     auto s = folder();
     write_periods(*s);
+    if (std::string(c.mode) == "NoAsk") s->app().vars.set("m_autoda", "Y");
     int reindexes = 0;
     s->app().reindex_and_check = [&](App&) { ++reindexes; };
     s->keys(c.keys);
