@@ -287,7 +287,7 @@ bool edit_lines(App& app, std::vector<std::string>& lines, const std::string& ti
           changed = true;
         }
         break;
-      case keys::ctrl_letter('y'):
+      case keys::ctrl_letter('y'): case keys::ctrl('y'):
         if (text.size() > 1) text.erase(text.begin() + static_cast<long>(r));
         else text[0].clear();
         if (r >= text.size()) r = text.size() - 1;
