@@ -264,3 +264,46 @@ TEST(Browse, HelpNamesTheColumnAndTheBindingsComeBack) {
 
 }  // namespace
 }  // namespace krev
+
+namespace krev {
+namespace {
+
+TEST(Browse, ScrollsByRowsAndPages) {
+  Browse b;
+  {
+    Table& t = b.t();
+    for (int i = 6; i <= 40; ++i) t.append({{"mcode", Value("B" + std::to_string(i))}, {"n", Value(i)}});
+  }
+  // 21 data rows fit the 25-row window: PgDn moves 21 rows, Ctrl+PgDn to the last, Up one back.
+  struct Case { std::string keys; long recno; } cases[] = {
+      {"{PgDn}", 22}, {"{PgDn}{PgDn}{PgDn}", 40}, {"{CtrlPgDn}{Up}", 39}, {"{PgDn}{PgUp}", 1}, {"{Up}", 1},
+  };
+  for (const auto& c : cases) {
+    Browse fresh;
+    Table& t = fresh.t();
+    for (int i = 6; i <= 40; ++i) t.append({{"mcode", Value("B" + std::to_string(i))}, {"n", Value(i)}});
+    fresh.browse(c.keys + ctrl('x'), "mcode, n");
+    EXPECT_EQ(fresh.t().recno(), c.recno) << c.keys;
+  }
+  auto r = b.browse("{CtrlPgDn}", "mcode, n");  // the last row is shown at the foot of the page
+  EXPECT_FALSE(r.finished);
+  EXPECT_NE(b.s.row(23).find("B40"), std::string::npos) << b.s.dump();
+  EXPECT_NE(b.s.row(3).find("B20"), std::string::npos) << b.s.dump();
+}
+
+TEST(Browse, APackThatCannotHaveTheTableIsReportedAfterTheWindowCloses) {
+  Browse b;
+  App& app = b.s.app();
+  app.tables.close();
+  app.tables.open(b.data / "t1.dbf", {}, "T1", false);  // shared
+  Table other(b.data / "t1.dbf", false, "O");             // another user
+  b.s.keys(ctrl('d') + ctrl('x'));
+  EXPECT_THROW(b.s.run([](App& a) { kr_brow1(a, "", "mcode", "Y", "Y", "Y"); }), table::TableBusy);
+  EXPECT_EQ(app.scr.active_window(), 0);
+  EXPECT_EQ(app.kb.binding_depth(), 0u);
+  ASSERT_NE(app.tables.current(), nullptr);
+  EXPECT_EQ(app.tables.current()->reccount(), 5u);  // nothing lost; the mark stays for a later pack
+}
+
+}  // namespace
+}  // namespace krev
