@@ -415,7 +415,12 @@ void kr_pr2(App& app, const std::string& lfile, const std::string& lshow) {
       job->close();
     }
     app.scr.set_device(screen::Screen::Device::screen);
-    kr_beep(app, 1);
+    // A catalogued file that is gone is said so; any other name rings once.
+    const std::string bare = file.substr(0, file.size() - 4);
+    if (find_row(app, catalogue_folder(app), bare) || find_row(app, catalogue_folder(app), file))
+      kr_pop_e(app, "The file " + (os::find_nocase(app.cwd, bare) ? file : bare) + " is not there any more.");
+    else
+      kr_beep(app, 1);
     return;
   }
   if (auto actual = os::find_nocase(*folder, file)) file = actual->filename().string();

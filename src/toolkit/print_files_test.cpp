@@ -227,6 +227,14 @@ TEST_F(PrintTest, AFileWithoutARowOfItsFolderRingsOnce) {
   r = s.run([](App& a) { kr_pr2(a, "nothere.txt"); });
   EXPECT_TRUE(r.finished);
   EXPECT_EQ(s.bells(), bells + 2);
+  // A catalogued print file that is gone is said so, and its row stays for file browsing.
+  app().cwd = s.home() / "other";
+  fs::remove(app().cwd / (name + ".prn"));
+  s.keys("{Enter}");
+  r = s.run([&](App& a) { kr_pr2(a, name); });
+  EXPECT_TRUE(r.finished);
+  EXPECT_TRUE(s.showed("is not there")) << s.dump();
+  EXPECT_EQ(rows().size(), 1u);
 }
 
 TEST_F(PrintTest, CancellingThePrinterChoicePrintsNothingAndPutsThingsBack) {
