@@ -135,9 +135,14 @@ TEST(Browse, ReadOnlyAndComputedColumnsCannotBeChanged) {
   m.browse("{Tab}QQ" + ctrl('x'), "mcode, note", "Y", "Y", "N");
   EXPECT_EQ(m.rows()[0], "A1:note 1      :1");
 
-  Browse c;  // a computed column shows its expression
-  c.browse("", "mcode, twice = n * 2:H=[dbl]");
-  EXPECT_NE(c.s.row(4).find("│A2    │  4"), std::string::npos) << c.s.dump();
+  Browse c;  // a computed column shows its expression, or a routine of the caller's
+  BrowseOptions opt;
+  opt.functions["krev79c"] = [](App&, BrowseRow&, const std::vector<Value>& args) {
+    return Value(args.at(0).number() == 2 ? "Month" : "Year ");
+  };
+  c.browse("", "mcode, twice = n * 2:H=[dbl], per = krev79c(n - 1):H=[Period]", "Y", "Y", "Y", opt);
+  EXPECT_NE(c.s.row(3).find("│A1    │  2│Year  "), std::string::npos) << c.s.dump();
+  EXPECT_NE(c.s.row(5).find("│A3    │  6│Month "), std::string::npos) << c.s.dump();
 }
 
 TEST(Browse, AppendsRowsOnlyWhenAllowed) {
