@@ -16,6 +16,11 @@ const std::vector<std::string>& maxims();
 // after it.
 void kr_150(App& app);
 
+// Draws MAXIM (trailing blanks dropped) on row 9, centred in 80 columns (rounded down), with
+// rows 8 to 10 cleared from three columns before it to three after it and a single-line frame
+// from two columns before it to two after it.
+void draw_maxim(App& app, const std::string& maxim);
+
 // The exit screens: on the 3rd and the 18th of the date m_yymd in force, the "HAVE YOU BACKED
 // UP THIS WEEK?" question (any key, at most 10 seconds); then always one maxim picked at random
 // through app.rng (any key, at most 15 seconds).

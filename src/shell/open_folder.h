@@ -4,8 +4,11 @@
 // main-menu loop runs until it is left; then every table is closed and the home folder is
 // current again.
 #pragma once
+#include <functional>
 #include <string>
 
+#include "platform/value/date.h"
+#include "shell/areas.h"
 #include "toolkit/app.h"
 
 namespace krev::shell {
@@ -16,5 +19,13 @@ namespace krev::shell {
 // Returns to the caller (the folder manager) with the home folder current. May end the program
 // (ProgramEnd) through the orderly quit when a settings file cannot be read or written.
 void open_folder(App& app, const std::string& folder);
+// The same with the main menu's areas AREAS and TODAY giving the system date.
+void open_folder(App& app, const std::string& folder, const std::vector<Area>& areas,
+                 const std::function<Date()>& today);
+
+// The dates at the open: with automatic dates the dates screen without asking; a working date
+// m_yymd 0 to 3 days before TODAY silently becomes TODAY (m_dmmy, m_dow, m_yymd) and the
+// summer-time periods are rolled; otherwise the dates screen asks.
+void set_opening_dates(App& app, Date today);
 
 }  // namespace krev::shell

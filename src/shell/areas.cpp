@@ -1,0 +1,43 @@
+#include "shell/areas.h"
+
+#include "toolkit/dates_screen.h"
+#include "toolkit/file_browse.h"
+#include "toolkit/menu.h"
+
+namespace krev::shell {
+
+std::vector<Area> areas() {
+  return {
+      {'C', "krev35a", "The Cen-&-Flags menu is", {}},
+      {'D', "krev13a", "Dates are", [](App& app) { krev13a(app, "Ask"); }},
+      {'E', "krev30a", "Extracts and reports are", {}},
+      {'F', "kr_fb1", "File browsing is", [](App& app) { kr_fb1(app); }},
+      {'H', "krev90a", "Housekeeping is", {}},
+      {'I', "kr_imex1", "Importing and exporting are", {}},
+      {'N', "krevna0", "Names & Addresses are", {}},
+      {'R', "krevfx1", "Reindex and check are", {}},
+      {'T', "krev70a", "Transactions are", {}},
+      {'W', "kr_w0", "Website processing is", {}},
+  };
+}
+
+const Area* find_area(const std::vector<Area>& table, char key) {
+  for (const Area& a : table)
+    if (a.key == key) return &a;
+  return nullptr;
+}
+
+std::string not_available_message(const Area& area) {
+  return " " + area.subject + " not available in this version.  <Any key>";
+}
+
+void run_area(App& app, const Area& area) {
+  if (area.run) {
+    area.run(app);
+    return;
+  }
+  ModuleScope scope(app, area.module);
+  kr_mnu(app, 24, 0, "", "0", not_available_message(area), 0);
+}
+
+}  // namespace krev::shell
