@@ -68,6 +68,8 @@ struct App {
   // Reindex and check: adopts the stat-date and recomputes every TRAN (the dates screen runs it
   // when the stat-date changed).
   std::function<void(App&)> reindex_and_check;
+  // The settings save (shell's krev09a), for the maintainer's exit of the orderly quit.
+  std::function<void(App&)> save_settings;
 
   // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
   fs::path path(const std::string& name) const;

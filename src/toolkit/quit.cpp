@@ -2,6 +2,8 @@
 
 #include "platform/os/files.h"
 #include "toolkit/colours.h"
+#include "toolkit/draw.h"
+#include "toolkit/error_handler.h"
 #include "toolkit/menu.h"
 #include "toolkit/tables.h"
 
@@ -54,14 +56,36 @@ void kr_qt(App& app, const std::string& lmess, int exit_code) {
     // A marker that cannot be removed stays; the next start asks about it.
   }
 
-  // 4. The maintainer form (the program stays at the maintainer's command level with the
-  // settings saved) is added with the maintainer setting m_test.
+  // 4. The maintainer's exit: the program stays at the maintainer's level with the settings saved.
+  if (os::upper(app.vars.text("m_choice")) == "!" && maintainer_mode(app)) {
+    app.scr.show_cursor(true);
+    app.scr.clear(colours::nor(app));
+    app.kb.arm_escape(true);
+    app.kb.clear_bindings();
+    for (int n = 3; n <= 10; ++n) app.kb.program_function_key(n, "");
+    kr_box(app, 10, 15, 12, 64, "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA");
+    app.scr.say(11, 17, "Maintainer exit.  F9 starts Krev again.", colours::nor(app));
+    app.scr.refresh();
+    try {
+      if (app.save_settings) app.save_settings(app);
+    } catch (const std::exception& e) {
+      kr_pop_e(app, std::string("The settings cannot be saved: ") + e.what());
+    }
+    throw ProgramEnd{exit_code, true};
+  }
 
   // 5. The end.
   app.scr.clear(colours::nor(app));
   app.scr.refresh();
   app.vars.release_all();
   throw ProgramEnd{exit_code};
+}
+
+bool maintainer_level(App& app) {
+  for (;;) {
+    std::optional<keys::Key> k = app.kb.read(0, false);
+    if (k) return k->code == keys::kF9;
+  }
 }
 
 }  // namespace krev

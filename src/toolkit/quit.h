@@ -12,6 +12,9 @@ namespace krev {
 // the program's exit code; tests catch it to run the whole program in-process.
 struct ProgramEnd {
   int code = 0;
+  // The maintainer's exit: the settings are saved and the program stays at the maintainer's
+  // level (maintainer_level) instead of ending.
+  bool maintainer = false;
 };
 
 // The lines of a kr_qt message: trailing blanks cut, then split at each "//". The empty text
@@ -25,6 +28,17 @@ std::vector<std::string> quit_message_lines(const std::string& lmess);
 // waits for any key. Then every table is closed, the marker is removed (its absence is no
 // error), the screen is cleared, all variables are dropped, and ProgramEnd{EXIT_CODE} is thrown.
 // The Escape interrupt is off from the start.
+//
+// The maintainer's exit: when the home folder's settings have m_test on (maintainer_mode) and the
+// last folder-manager or main-menu choice m_choice is "!", after the marker is gone the cursor is
+// shown, the normal colour set, the Escape interrupt armed, every key binding and programmed
+// function key dropped, a double-line box at rows 10 to 12 from column 15 says that F9 starts the
+// program again, the settings are saved (app.save_settings) and ProgramEnd{EXIT_CODE, true} is
+// thrown with the variables kept as the save left them.
 [[noreturn]] void kr_qt(App& app, const std::string& lmess, int exit_code = 0);
+
+// The maintainer's level after a maintainer's exit: waits for a key and answers true for F9
+// (start the program again from its beginning), false for any other key (end it).
+bool maintainer_level(App& app);
 
 }  // namespace krev

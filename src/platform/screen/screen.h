@@ -70,6 +70,7 @@ enum class Border { none, single, double_ };
 struct WindowSpec {
   double top = 0, left = 0, bottom = 24, right = 79;
   std::string title;        // shown centred on the top border when there is one
+  std::string name;         // the window's name, which help keys read ("" for none)
   Border border = Border::none;
   bool shadow = false;
   Attr attr;                // colour of the frame and of cleared cells
