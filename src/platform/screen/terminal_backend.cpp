@@ -236,7 +236,11 @@ std::optional<int> TerminalBackend::read_key(int timeout_ms) {
     // A character.
     if (ch == 10 || ch == 13) return keys::kEnter;
     if (ch == 8 || ch == 127) return keys::kBackspace;
-    if (ch < 32) return static_cast<int>(ch);  // Esc, Tab and the Ctrl keys
+    // Ctrl+A, Ctrl+D and Ctrl+X share their codes with Home, the right arrow and the down
+    // arrow, which the terminal sends as keys of their own: these three are told apart so that
+    // the browse window can give them their meaning.
+    if (ch == 1 || ch == 4 || ch == 24) return keys::ctrl_letter(static_cast<char>('a' + ch - 1));
+    if (ch < 32) return static_cast<int>(ch);  // Esc, Tab and the other Ctrl keys
     if (auto b = cp437::from_unicode(static_cast<char32_t>(ch))) return *b;
     // Without UTF-8 a byte arrives as it is: take it as code page 437.
     if (!utf8_ && ch < 256) return static_cast<int>(ch);
