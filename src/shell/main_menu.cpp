@@ -15,6 +15,7 @@
 #include "toolkit/dates.h"
 #include "toolkit/dates_screen.h"
 #include "toolkit/draw.h"
+#include "toolkit/error_handler.h"
 #include "toolkit/menu.h"
 #include "toolkit/quit.h"
 #include "toolkit/stacks.h"
@@ -326,14 +327,18 @@ void main_menu(App& app, const std::vector<Area>& table, const Today& today) {
         save_or_quit(app);
         reread_or_quit(app);
       }
+    } catch (const GoToMainMenu&) {
+      // The error or Escape handler abandoned the area: the next pass rebuilds everything.
     } catch (const ProgramEnd&) {
       throw;
     } catch (const screen::ScriptEnded&) {
       throw;  // the tests' key script has run out
     } catch (const std::exception& e) {
-      // Until the error handler takes run-time errors, a failure in an area is shown and the
-      // menu comes back, as the handler's return to the main menu does.
-      kr_pop_e(app, e.what());
+      // A run-time error that no step of the area guarded: the error window, then the menu.
+      try {
+        kr_err(app, e, "", 0);
+      } catch (const GoToMainMenu&) {
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "shell/settings.h"
 #include "shell/test_folder.h"
 #include "toolkit/colours.h"
+#include "toolkit/error_handler.h"
 
 namespace krev::shell {
 namespace {
@@ -284,6 +285,29 @@ TEST_F(MainMenu, EachPassDeclaresTheScratchVariablesAndEmptiesTheStacks) {
   EXPECT_TRUE(s_.app().kb.escape_armed());
   EXPECT_TRUE(s_.app().kb.bound(keys::kF1));
   EXPECT_TRUE(s_.app().kb.bound(keys::kF2));
+}
+
+TEST_F(MainMenu, AnAreaAbandonedOrFailingComesBackToTheMenu) {
+  int runs = 0;
+  for (Area& a : table_) {
+    if (a.key == 'E') a.run = [&](App& app) { ++runs; go_to_main_menu(app); };
+    if (a.key == 'W') a.run = [&](App&) { ++runs; throw std::runtime_error("The disk is on fire."); };
+  }
+  auto r = menu("e");
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
+
+  auto r2 = menu("w");
+  ASSERT_TRUE(r2.script_ended);
+  EXPECT_TRUE(s_.contains("The disk is on fire.")) << s_.dump();
+  EXPECT_TRUE(s_.contains("Go-to-MainMenu"));
+  auto r3 = menu("wg");
+  ASSERT_TRUE(r3.script_ended);
+  EXPECT_FALSE(s_.contains("The disk is on fire."));
+  EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
+  EXPECT_NE(os::read_file(s_.home() / "kr_errs.txt").find("The disk is on fire."), std::string::npos);
+  EXPECT_TRUE(menu("wcx").finished);
 }
 
 TEST_F(MainMenu, ANewSystemDateRunsTheDatesScreenFirst) {

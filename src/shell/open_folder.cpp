@@ -14,6 +14,7 @@
 #include "toolkit/dates.h"
 #include "toolkit/dates_screen.h"
 #include "toolkit/draw.h"
+#include "toolkit/error_handler.h"
 #include "toolkit/menu.h"
 #include "toolkit/quit.h"
 #include "toolkit/stacks.h"
@@ -195,8 +196,8 @@ void open_folder(App& app, const std::string& folder, const std::vector<Area>& t
     refuse(app, folder + "'s settings cannot be read.  Cannot proceed!   <Any key>");
     return;
   }
-  // The maintainer setting is the folder's own, off unless the folder has it on.
-  v.set("m_test", v.get("m_test").is_logical() && v.logical("m_test"));
+  // The maintainer setting: only the home folder's global file turns it on, never a folder's.
+  v.set("m_test", maintainer_mode(app));
 
   // 3. The global keys and handlers.
   app.kb.bind(keys::kF1, [&app] {
