@@ -310,6 +310,27 @@ TEST_F(MainMenu, AnAreaAbandonedOrFailingComesBackToTheMenu) {
   EXPECT_TRUE(menu("wcx").finished);
 }
 
+TEST_F(MainMenu, AfterHousekeepingTheSettingsAreSavedAndReadAgain) {
+  for (Area& a : table_)
+    if (a.key == 'H')
+      a.run = [](App& app) {
+        app.vars.set("m_clr_nor", "GR+/B,N/W");  // a colour: global
+        app.vars.set("m_coy", "Renamed Society");  // the organisation: the folder's
+        app.vars.set("lscratch", "gone");          // not a setting
+      };
+  auto r = menu("h");
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_EQ(global_file().text("m_clr_nor"), "GR+/B,N/W");
+  EXPECT_FALSE(global_file().has("m_coy"));
+  EXPECT_EQ(folder_file().text("m_coy"), "Renamed Society");
+  EXPECT_FALSE(folder_file().has("m_clr_nor"));
+  EXPECT_EQ(s_.app().vars.text("m_coy"), "Renamed Society");
+  EXPECT_EQ(s_.app().vars.text("m_clr_nor"), "GR+/B,N/W");
+  EXPECT_FALSE(s_.app().vars.has("lscratch"));
+  EXPECT_EQ(s_.app().vars.text("m_prv_choice"), "H");
+  EXPECT_NE(s_.row(0).find("Renamed Society"), std::string::npos) << s_.dump();
+}
+
 TEST_F(MainMenu, ANewSystemDateRunsTheDatesScreenFirst) {
   // m_date is the day before: the first pass shows the dates screen, asking.
   auto r = menu("", test_today() + 1);
