@@ -90,16 +90,6 @@ void reread_or_quit(App& app) {
   }
 }
 
-// The global keys and handlers of every pass.
-void bind_keys(App& app) {
-  app.kb.bind(keys::kF1, [&app] {
-    if (app.show_help) app.show_help(app);
-  });
-  app.kb.bind(keys::kF2, [&app] {
-    if (app.f2_dispatcher) app.f2_dispatcher(app);
-  });
-}
-
 // 1. Settings recovery: after a settings save nothing is left in memory.
 void recover_settings(App& app) {
   if (app.vars.has("m_yymd")) return;
@@ -117,7 +107,7 @@ void reset(App& app) {
   while (app.scr.active_window() != 0) app.scr.close_window(app.scr.active_window());
   if (app.vars.text("m_prv_choice") != "N") kr_clear(app);
   kr_close(app);
-  bind_keys(app);
+  bind_global_keys(app);
   app.kb.arm_escape(true);
   screen_stack_reset(app);
   app.vars.set("m_prv_msg", std::string());
@@ -188,6 +178,15 @@ void leave(App& app) {
 }
 
 }  // namespace
+
+void bind_global_keys(App& app) {
+  app.kb.bind(keys::kF1, [&app] {
+    if (app.show_help) app.show_help(app);
+  });
+  app.kb.bind(keys::kF2, [&app] {
+    if (app.f2_dispatcher) app.f2_dispatcher(app);
+  });
+}
 
 std::string main_menu_line() {
   std::string m = "^";

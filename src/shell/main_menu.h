@@ -39,6 +39,12 @@ void draw_main_menu(App& app, Date system_date);
 // record brings up the "Flags with :?:" message box. The table is closed again.
 void flags_test(App& app);
 
+// Binds F1 to help (app.show_help) and F2 to the F2 dispatcher (app.f2_dispatcher), as the
+// folder open and every pass of the loop do. Run-time errors reach the error handler through
+// the guarded steps of the screens and the loop's own catch; the Escape handler through the
+// armed interrupt.
+void bind_global_keys(App& app);
+
 // Declares the public scratch variables and the N&A record buffer afresh (gopt = "1").
 void declare_scratch_variables(Vars& vars);
 

@@ -173,7 +173,6 @@ void open_folder(App& app, const std::string& folder) {
 
 void open_folder(App& app, const std::string& folder, const std::vector<Area>& table,
                  const std::function<Date()>& today) {
-  ModuleScope scope(app, "krev10a");
   // 1. Only a folder with the N&A table opens.
   const fs::path dir = checked_folder(app, folder);
   if (dir.empty()) return;
@@ -200,12 +199,7 @@ void open_folder(App& app, const std::string& folder, const std::vector<Area>& t
   v.set("m_test", maintainer_mode(app));
 
   // 3. The global keys and handlers.
-  app.kb.bind(keys::kF1, [&app] {
-    if (app.show_help) app.show_help(app);
-  });
-  app.kb.bind(keys::kF2, [&app] {
-    if (app.f2_dispatcher) app.f2_dispatcher(app);
-  });
+  bind_global_keys(app);
 
   // 4. The version.
   v.set("m_ver", kVersion);
