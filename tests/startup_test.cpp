@@ -88,6 +88,15 @@ class Terminal {
     return false;
   }
   void keys(const std::string& k) { tmux({"send-keys", "-t", "krev", "-l", k}, false); }
+  // X at the folder manager, then a key for each exit screen until the program ends.
+  bool leave() {
+    keys("x");
+    for (int i = 0; i < 3; ++i) {
+      if (ended()) return true;
+      keys(" ");
+    }
+    return ended();
+  }
   // Waits up to three seconds for the program to end.
   bool ended() {
     for (int i = 0; i < 60; ++i) {
@@ -144,10 +153,10 @@ TEST_F(EndToEnd, InstallerRefusesToOverwriteAndWantsAKrev02Folder) {
 
 TEST_F(EndToEnd, StartsInItsHomeFolderAndEndsInOrder) {
   ASSERT_TRUE(term_->start(home_, KREV_BIN));
-  ASSERT_TRUE(term_->shows("The folder manager is not available in this version.")) << term_->screen();
+  ASSERT_TRUE(term_->shows("Krev Folders")) << term_->screen();
+  EXPECT_TRUE(term_->shows("PARVANE")) << term_->screen();
   EXPECT_TRUE(fs::exists(home_ / "kr_in.use"));
-  term_->keys("x");
-  ASSERT_TRUE(term_->ended()) << term_->screen();
+  ASSERT_TRUE(term_->leave()) << term_->screen();
   EXPECT_FALSE(fs::exists(home_ / "kr_in.use"));
 }
 
@@ -172,9 +181,8 @@ TEST_F(EndToEnd, MarkerPresentAsksAndProceedGoesOn) {
   ASSERT_TRUE(term_->shows("There's a problem!")) << term_->screen();
   EXPECT_TRUE(term_->shows("Type in Proceed if you want to start Krev."));
   term_->keys("proceed");
-  ASSERT_TRUE(term_->shows("The folder manager is not available in this version.")) << term_->screen();
-  term_->keys("x");
-  ASSERT_TRUE(term_->ended());
+  ASSERT_TRUE(term_->shows("Krev Folders")) << term_->screen();
+  ASSERT_TRUE(term_->leave()) << term_->screen();
   EXPECT_FALSE(fs::exists(home_ / "kr_in.use"));
 }
 

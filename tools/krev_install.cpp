@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string message;
-  int rc = krev::shell::install_home(argv[1], message);
+  int rc = krev::shell::install_home(argv[1], KREV_DATA_DIR, message);
   (rc == 0 ? std::cout : std::cerr) << message << "\n";
   return rc;
 }

@@ -2,10 +2,17 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/os/files.h"
 #include "platform/table/dbf.h"
 #include "platform/value/mem_file.h"
+#include "reference/reference_tables.h"
+#include "shell/drives.h"
 #include "shell/settings.h"
+#include "shell/skeleton.h"
+#include "toolkit/catalogue.h"
+#include "toolkit/help.h"
 #include "toolkit/dates.h"
 
 namespace krev::shell {
@@ -130,6 +137,32 @@ int install_home(const fs::path& dir, std::string& message) {
   } catch (const std::exception& e) {
     message = e.what();
     return 1;
+  }
+  message = "A fresh home folder is laid out in " + dir.string() + ".";
+  return 0;
+}
+
+int install_home(const fs::path& dir, const fs::path& data_dir, std::string& message) {
+  int rc = install_home(dir, message);
+  if (rc != 0) return rc;
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"the reference tables", [&] { install_reference_tables(dir, data_dir); }},
+      {"the catalogue", [&] { install_catalogue(dir, data_dir); }},
+      {"the drive map", [&] { install_drive_map(dir); }},
+      {"the skeleton of a new data folder", [&] { install_skeleton(dir, data_dir / "skeleton"); }},
+      {"the help texts", [&] { install_help(dir, data_dir); }},
+  };
+  for (const Step& s : steps) {
+    try {
+      s.run();
+    } catch (const std::exception& e) {
+      message = std::string("The installation stopped at ") + s.what + ": " + e.what();
+      return 1;
+    }
   }
   message = "A fresh home folder is laid out in " + dir.string() + ".";
   return 0;

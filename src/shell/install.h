@@ -28,9 +28,16 @@ std::string empty_flag_table(const fs::path& scratch);
 // The files a fresh home folder gets, in the order they are written.
 const std::vector<std::string>& installed_files();
 
-// Lays out a fresh home folder at DIR. Answers 0 when done; 2 when DIR's last element is not
-// krev02; 1 when DIR holds any file that it would write (then nothing is changed) or when a
-// file cannot be written. MESSAGE gets what to tell the user.
+// Lays out the settings and the flag table of a fresh home folder at DIR (what every home folder
+// needs to start). Answers 0 when done; 2 when DIR's last element is not krev02; 1 when DIR
+// holds any file that it would write (then nothing is changed) or when a file cannot be
+// written. MESSAGE gets what to tell the user.
 int install_home(const fs::path& dir, std::string& message);
+
+// The whole installation from DATA_DIR (the data folder of the source tree): install_home, then
+// the reference tables, the catalogue with its documents, the help table, the drive map with
+// its folders and the skeleton archive kr_skel.zip of the sample organisation. Answers as
+// install_home; a part that fails is named in MESSAGE with what went wrong (answer 1).
+int install_home(const fs::path& dir, const fs::path& data_dir, std::string& message);
 
 }  // namespace krev::shell

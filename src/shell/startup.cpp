@@ -14,6 +14,7 @@
 #include "platform/os/files.h"
 #include "platform/screen/terminal_backend.h"
 #include "platform/value/mem_file.h"
+#include "shell/folder_manager.h"
 #include "shell/install.h"
 #include "shell/settings.h"
 #include "toolkit/colours.h"
@@ -151,7 +152,7 @@ int start(App& app) {
   }
   // 11. Everything is released and the folder manager starts.
   app.vars.release_all();
-  kr_qt(app, "The folder manager is not available in this version.");
+  kr_fldr(app);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 namespace krev::shell {
 namespace {
 
-const char* kNoManager = "The folder manager is not available in this version.";
+const char* kNoManager = "Krev Folders";  // the folder manager runs
+// Leaves the folder manager of a home folder without a skeleton: the key for the message that
+// the first folder cannot be made, then X and the exit screens.
+const char* kLeave = "{Esc}x{NoKey}{NoKey}";
 
 class Startup : public ::testing::Test {
  protected:
@@ -46,7 +49,7 @@ TEST_F(Startup, FreshHomeFolderMakesTheMarkerAndEndsInOrder) {
 }
 
 TEST_F(Startup, AfterAnOrderlyEndTheNextStartDoesNotWarn) {
-  EXPECT_EQ(start("x"), 0);
+  EXPECT_EQ(start(kLeave), 0);
   EXPECT_FALSE(fs::exists(marker()));
   test::Session again;  // a new program on the same home folder
   int rc = -1;
@@ -91,7 +94,7 @@ TEST_F(Startup, MarkerPresentAsksAndGoesOnOnlyForProceed) {
 
 TEST_F(Startup, ProceedThenAKeyEndsInOrderWithoutTheMarker) {
   os::write_atomic(marker(), "old");
-  EXPECT_EQ(start("proceed{Enter}"), 0);
+  EXPECT_EQ(start(std::string("proceed") + kLeave), 0);
   EXPECT_FALSE(fs::exists(marker()));
 }
 
@@ -160,7 +163,7 @@ TEST_F(Startup, MissingFontSettingIsWrittenBackWithTheDefaults) {
   v.release("m_font");
   v.set("m_prvfldr", "PARVANE");
   mem_save(s_.home() / "krev.mem", v);
-  EXPECT_EQ(start("x"), 0);
+  EXPECT_EQ(start(kLeave), 0);
   Vars after = global();
   ASSERT_TRUE(after.get("m_font").is_array());
   EXPECT_EQ(after.get("m_font").array(), font_defaults());
@@ -172,7 +175,7 @@ TEST_F(Startup, MissingFontSettingIsWrittenBackWithTheDefaults) {
   Vars changed = after;
   changed.set_elem("m_font", 3, Value(14));
   mem_save(s_.home() / "krev.mem", changed);
-  EXPECT_EQ(start("x"), 0);
+  EXPECT_EQ(start(kLeave), 0);
   EXPECT_EQ(global().elem("m_font", 3).number(), 14);
 }
 
@@ -209,11 +212,11 @@ TEST_F(Startup, OrphansAreDeletedAndTheirAbsenceIsNoError) {
   os::write_atomic(s_.home() / "krevex1.dbf", "x");
   os::write_atomic(s_.home() / "KREV-EX1.TXT", "x");
   os::write_atomic(s_.home() / "krevex2.dbf", "kept");
-  EXPECT_EQ(start("x"), 0);
+  EXPECT_EQ(start(kLeave), 0);
   EXPECT_FALSE(fs::exists(s_.home() / "krevex1.dbf"));
   EXPECT_FALSE(fs::exists(s_.home() / "KREV-EX1.TXT"));
   EXPECT_TRUE(fs::exists(s_.home() / "krevex2.dbf"));
-  EXPECT_EQ(start("x"), 0);
+  EXPECT_EQ(start(kLeave), 0);
 }
 
 TEST_F(Startup, InstallationMergesRunBeforeTheEnd) {
@@ -224,7 +227,7 @@ TEST_F(Startup, InstallationMergesRunBeforeTheEnd) {
   Vars tz_old;
   tz_old.set("m_tz", "old");
   mem_save(s_.home() / "krevtz.olm", tz_old);
-  EXPECT_EQ(start("x"), 0);
+  EXPECT_EQ(start(kLeave), 0);
   Vars g = global();
   EXPECT_EQ(g.text("m_clr_nor"), "N  /W  ,W  /N  ");
   EXPECT_EQ(g.text("m_prvfldr"), "PARVANE");

@@ -1,0 +1,417 @@
+#include "shell/skeleton.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "names/na_record.h"
+#include "names/na_table.h"
+#include "platform/archive/archive.h"
+#include "platform/os/files.h"
+#include "platform/table/dbf.h"
+#include "platform/table/table.h"
+#include "platform/value/mem_file.h"
+#include "shell/folder_ops.h"
+#include "toolkit/condition.h"
+
+namespace krev::shell {
+
+namespace {
+
+using Row = std::map<std::string, std::string>;  // field name (lower case) to text
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::string text = os::read_file(file);
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+[[noreturn]] void bad(const fs::path& file, size_t line, const std::string& what) {
+  throw std::invalid_argument(file.filename().string() + " line " + std::to_string(line) + ": " + what);
+}
+
+// A "|" table: a header line of field names, then one row per line; "#" lines are comments.
+std::vector<Row> read_pipe_table(const fs::path& file) {
+  std::vector<Row> rows;
+  std::vector<std::string> header;
+  std::vector<std::string> lines = lines_of(file);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string& l = lines[n];
+    if (l.empty() || l[0] == '#') continue;
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (;;) {
+      size_t bar = l.find('|', start);
+      cells.push_back(l.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    if (header.empty()) {
+      for (auto& c : cells) header.push_back(os::lower(c));
+      continue;
+    }
+    if (cells.size() != header.size())
+      bad(file, n + 1, std::to_string(cells.size()) + " columns where the header has " + std::to_string(header.size()));
+    Row r;
+    for (size_t i = 0; i < cells.size(); ++i) r[header[i]] = cells[i];
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// Blocks of "field: value" lines separated by blank lines.
+std::vector<Row> read_blocks(const fs::path& file) {
+  std::vector<Row> rows;
+  Row cur;
+  std::vector<std::string> lines = lines_of(file);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string& l = lines[n];
+    if (!l.empty() && l[0] == '#') continue;
+    if (l.find_first_not_of(' ') == std::string::npos) {
+      if (!cur.empty()) rows.push_back(std::move(cur));
+      cur.clear();
+      continue;
+    }
+    size_t colon = l.find(": ");
+    if (colon == std::string::npos) bad(file, n + 1, "a line without \": \"");
+    std::string name = os::lower(l.substr(0, colon));
+    if (cur.count(name)) bad(file, n + 1, "the field " + name + " twice in one block");
+    cur[name] = l.substr(colon + 2);
+  }
+  if (!cur.empty()) rows.push_back(std::move(cur));
+  return rows;
+}
+
+std::string get(const Row& r, const std::string& name) {
+  auto it = r.find(name);
+  return it == r.end() ? std::string() : it->second;
+}
+
+double number(const fs::path& file, const std::string& text) {
+  try {
+    size_t used = 0;
+    double d = std::stod(text, &used);
+    if (used != text.size()) throw std::invalid_argument(text);
+    return d;
+  } catch (const std::exception&) {
+    throw std::invalid_argument(file.filename().string() + ": \"" + text + "\" is not a number");
+  }
+}
+
+std::string dmy_of(const std::string& yymd) {
+  static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (yymd.size() != 8) return "";
+  int m = std::stoi(yymd.substr(4, 2));
+  if (m < 1 || m > 12) return "";
+  return yymd.substr(6, 2) + kMonths[m - 1] + yymd.substr(2, 2);
+}
+
+// Months of a period name: the position of its first letter in "M.Q..H.....Y"; 0 otherwise.
+int period_months(const std::string& sub) {
+  static const std::string kPer = "M.Q..H.....Y";
+  size_t p = sub.find_first_not_of(' ');
+  if (p == std::string::npos) return 0;
+  char c = static_cast<char>(std::toupper(static_cast<unsigned char>(sub[p])));
+  size_t at = kPer.find(c);
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+table::Structure structure_of(const std::vector<FieldSpec>& specs) {
+  table::Structure s;
+  for (const auto& f : specs) s.push_back({os::upper(f.name), f.type, f.width, f.decimals, 0});
+  return s;
+}
+
+// Creates DIR/NAME.dbf with FIELDS, appends ROWS (values by field name; numbers for N fields) and
+// builds the index files INDEXES (names without ".idx", keys by their standard names).
+void write_table(const fs::path& dir, const std::string& name, const table::Structure& fields,
+                 const std::vector<std::vector<std::pair<std::string, Value>>>& rows,
+                 const std::vector<std::string>& indexes) {
+  table::DbfFile::create(dir / (name + ".dbf"), fields);
+  table::Table t(dir / (name + ".dbf"), true, "Sk");
+  for (const auto& r : rows) t.append(r);
+  for (const std::string& ix : indexes) {
+    auto spec = table::standard_index_key(ix + ".idx");
+    if (!spec) throw std::logic_error("no index key for " + ix);
+    t.index_on(spec->key, dir / (ix + ".idx"));
+  }
+  t.close();
+}
+
+// The sequence as the condition translator leaves it: without a trailing "&".
+std::string without_last_amp(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (!s.empty() && s.back() == '&') s.pop_back();
+  return s;
+}
+
+struct Tran {
+  Row text;
+  double rate = 0, tot_due = 0, tot_amt = 0;
+  int per = 12;
+  std::string from, stat;
+};
+
+}  // namespace
+
+const std::vector<std::string>& skeleton_files() {
+  static const std::vector<std::string> kFiles = {
+      "krevN&A.dbf", "krevN&A1.idx", "krevN&A2.idx", "krevN&A3.idx", "krevtr.dbf", "krevtr.idx",
+      "krevpa.dbf",  "krevpa.idx",   "krevnt.dbf",   "krevnt.idx",   "krevcf.dbf", "krevcf.idx",
+      "krevrp.dbf",  "krevrp.idx",   "krev70a.mem"};
+  return kFiles;
+}
+
+table::Structure krevcf_structure() {
+  return {{"CEN_FLG", 'C', 3, 0, 0}, {"CF_LN1", 'C', 30, 0, 0}, {"CF_LN2", 'C', 20, 0, 0},
+          {"CF_CNT", 'N', 6, 0, 0}};
+}
+
+table::Structure krevrp_structure() {
+  return {{"REPTYP", 'C', 2, 0, 0},     {"REPTID", 'C', 3, 0, 0},      {"REPTIT", 'C', 60, 0, 0},
+          {"REPINC", 'C', 180, 0, 0},   {"REPSEQ", 'C', 120, 0, 0},    {"REPINC_FIX", 'C', 225, 0, 0},
+          {"REPSEQ_FIX", 'C', 150, 0, 0}, {"REPCNT", 'N', 7, 0, 0},    {"REPDMMY", 'C', 7, 0, 0}};
+}
+
+void build_skeleton(const fs::path& source, const fs::path& out) {
+  // The folder settings, for the dates.
+  Vars settings;
+  mem_restore(source / "krev70a.mem", settings);
+  const std::string sta = settings.text("m_sta_yymd");
+  const std::string today = settings.text("m_yymd");
+  if (sta.size() != 8 || today.size() != 8)
+    throw std::invalid_argument("krev70a.mem: m_sta_yymd and m_yymd must be dates as yyyymmdd");
+
+  std::vector<Row> nas = read_blocks(source / "krevN&A.txt");
+  std::vector<Row> trs = read_pipe_table(source / "krevtr.txt");
+  std::vector<Row> pas = read_pipe_table(source / "krevpa.txt");
+  std::vector<Row> nts = read_pipe_table(source / "krevnt.txt");
+  std::vector<Row> cfs = read_pipe_table(source / "krevcf.txt");
+  std::vector<Row> rps = read_pipe_table(source / "krevrp.txt");
+
+  std::map<std::string, names::NaRecord> na_by_code;
+  std::vector<names::NaRecord> records;
+  for (const Row& r : nas) {
+    names::NaRecord rec;
+    for (const auto& [name, value] : r) {
+      try {
+        rec.set(name, value);
+      } catch (const std::out_of_range&) {
+        throw std::invalid_argument("krevN&A.txt: no N&A field " + name);
+      }
+    }
+    rec = rec.fitted();
+    const bool alias = !rec.aok.empty() && std::islower(static_cast<unsigned char>(rec.aok[0]));
+    std::string comms;
+    for (const auto& c : rec.comm) comms += c.empty() ? ' ' : c[0];
+    if (!alias) rec.set("comms", comms);
+    records.push_back(rec);
+    if (!alias) na_by_code[trim_blanks(rec.mcode)] = rec;
+  }
+
+  // TRANs from their P&R lines as at the stat-date.
+  const int sy = std::stoi(sta.substr(0, 4)), sm = std::stoi(sta.substr(4, 2)), sd = std::stoi(sta.substr(6, 2));
+  std::vector<Tran> trans;
+  for (const Row& r : trs) {
+    Tran t;
+    t.text = r;
+    std::vector<const Row*> lines;
+    for (const Row& p : pas)
+      if (get(p, "mcode") == get(r, "mcode") && get(p, "cat") == get(r, "cat")) lines.push_back(&p);
+    std::stable_sort(lines.begin(), lines.end(), [](const Row* a, const Row* b) {
+      return get(*a, "yymd") + get(*a, "eff") < get(*b, "yymd") + get(*b, "eff");
+    });
+    bool rated = false;
+    for (const Row* p : lines) {
+      if (t.from.empty()) t.from = get(*p, "yymd");
+      if (get(*p, "yymd") > sta) continue;
+      const std::string eff = get(*p, "eff");
+      const double amt = number(source / "krevpa.txt", get(*p, "amt"));
+      if (eff == "/") {
+        rated = true;
+        t.rate = amt;
+        t.per = period_months(get(*p, "sub"));
+      } else if (eff == "R" || eff == "L") {
+        t.tot_amt += amt;
+      }
+    }
+    const std::string pd = get(r, "pd_to_yymd");
+    if (!rated || (t.rate == 0 && t.per > 0)) {
+      t.rate = 0;
+      t.per = 12;
+    } else if (t.per == 0 || pd.size() != 8) {
+      t.stat = "+0";
+    } else {
+      int py = std::stoi(pd.substr(0, 4)), pm = std::stoi(pd.substr(4, 2)), pdd = std::stoi(pd.substr(6, 2));
+      double months = (py * 12 + pm) - (sy * 12 + sm) + (pdd - sd) / 30.0;
+      int m = static_cast<int>(std::lround(months));
+      m = std::clamp(m, -9, 9);
+      t.stat = (m < 0 ? "-" : "+") + std::to_string(std::abs(m));
+      if (months < 0) t.tot_due = t.rate * std::ceil(-months / t.per);
+    }
+    trans.push_back(std::move(t));
+  }
+
+  // Notes, with the "patron of" lines of payers.
+  struct Note {
+    std::string mcode, dmy, yymd, note;
+  };
+  std::vector<Note> notes;
+  for (const Row& r : nts) notes.push_back({get(r, "mcode"), dmy_of(get(r, "yymd")), get(r, "yymd"), get(r, "note")});
+  std::map<std::string, std::vector<std::string>> patron_of;
+  for (const Tran& t : trans) {
+    const std::string payer = get(t.text, "patron"), member = get(t.text, "mcode");
+    if (payer.empty() || payer == member || (t.stat.empty() && t.tot_due == 0)) continue;
+    patron_of[payer].push_back(member + "/" + get(t.text, "cat"));
+  }
+  for (const auto& [payer, entries] : patron_of) {
+    std::string line = "patron of";
+    for (const std::string& e : entries) {
+      if (line.size() >= 61) {
+        notes.push_back({payer, "", "11111111", line});
+        line = "patron of";
+      }
+      line += " " + e;
+    }
+    notes.push_back({payer, "", "11111111", line});
+  }
+
+  // The N&As take their notes flags and statuses.
+  for (names::NaRecord& rec : records) {
+    if (std::islower(static_cast<unsigned char>(rec.aok[0]))) continue;
+    const std::string code = trim_blanks(rec.mcode);
+    std::string flag = "N";
+    for (const Note& n : notes) {
+      if (n.mcode != code) continue;
+      if (n.note.rfind("patron of ", 0) == 0) flag = "P";
+      else if (flag != "P" && n.note.find('!') != std::string::npos) flag = "!";
+      else if (flag == "N") flag = "Y";
+    }
+    rec.set("notes", flag);
+    for (const Tran& t : trans)
+      if (get(t.text, "mcode") == code && (rec.aok == "Y" || rec.aok == "N" || rec.aok == "D"))
+        rec.set("stat_" + os::lower(get(t.text, "cat")), t.stat);
+  }
+
+  // The tables.
+  names::create_na_table(out);
+  {
+    table::Table t(out / "krevN&A.dbf", true, "Na");
+    for (const char* ix : {"krevN&A1", "krevN&A2", "krevN&A3"})
+      t.open_index(table::IndexSpec{out / (std::string(ix) + ".idx"), ""});
+    for (const names::NaRecord& rec : records) names::append_na(t, rec);
+    t.close();
+  }
+
+  std::vector<std::vector<std::pair<std::string, Value>>> rows;
+  for (const Tran& t : trans) {
+    const std::string code = get(t.text, "mcode");
+    auto na = na_by_code.find(code);
+    if (na == na_by_code.end()) throw std::invalid_argument("krevtr.txt: no N&A " + code);
+    const names::NaRecord& n = na->second;
+    const std::string copies = get(t.text, "copies");
+    rows.push_back({{"mcode", code},
+                    {"cat", get(t.text, "cat")},
+                    {"copies", number(source / "krevtr.txt", copies.empty() ? "1" : copies)},
+                    {"patron", get(t.text, "patron")},
+                    {"rate", t.rate},
+                    {"per", static_cast<double>(t.per)},
+                    {"from_yymd", t.from},
+                    {"pd_to_yymd", get(t.text, "pd_to_yymd")},
+                    {"tot_due", t.tot_due},
+                    {"stat", t.stat},
+                    {"tot_amt", t.tot_amt},
+                    {"cc_dd", get(t.text, "cc_dd")},
+                    {"aok", n.aok},
+                    {"ccode", n.ccode},
+                    {"state", n.state},
+                    {"pcode", n.pcode},
+                    {"pdiv", n.pdiv},
+                    {"comms", n.comms},
+                    {"flags", n.flags},
+                    {"cen", n.cen}});
+  }
+  write_table(out, "krevtr", structure_of(table_fields(TableKind::tran)), rows, {"krevtr"});
+
+  rows.clear();
+  for (const Row& p : pas)
+    rows.push_back({{"mcode", get(p, "mcode")}, {"cat", get(p, "cat")},
+                    {"amt", number(source / "krevpa.txt", get(p, "amt"))}, {"yymd", get(p, "yymd")},
+                    {"eff", get(p, "eff")}, {"ind", get(p, "ind")}, {"sub", get(p, "sub")},
+                    {"via", get(p, "via")}});
+  write_table(out, "krevpa", structure_of(table_fields(TableKind::pr)), rows, {"krevpa"});
+
+  rows.clear();
+  for (const Note& n : notes)
+    rows.push_back({{"mcode", n.mcode}, {"dmy", n.dmy}, {"yymd", n.yymd}, {"note", n.note}});
+  write_table(out, "krevnt", structure_of(table_fields(TableKind::notes)), rows, {"krevnt"});
+
+  // Centre and flag codes with their counts over the real N&As.
+  rows.clear();
+  for (const Row& c : cfs) {
+    std::string code = get(c, "cen_flg");
+    code.insert(0, code.size() < 3 ? 3 - code.size() : 0, ' ');
+    const std::string plain = trim_blanks(code);
+    int count = 0;
+    for (const auto& [mcode, n] : na_by_code) {
+      const bool gone = n.aok == "D";
+      const std::string flags = trim_blanks(n.flags);
+      if (code == "--D") count += gone;
+      else if (code == "--N") count += n.aok == "N";
+      else if (code == "--C") count += !gone && trim_blanks(n.cen).empty();
+      else if (code == "--F") count += !gone && flags.empty();
+      else if (code == "  ?") count += !gone && flags.find(":?:") != std::string::npos;
+      else if (plain.size() == 2 && plain[0] == '*') {
+        size_t star = flags.find(":*");
+        count += star != std::string::npos && flags.find(plain[1], star + 2) != std::string::npos;
+      } else if (trim_blanks(n.cen) == plain) count += 1;
+      else count += flags.find(":" + plain + ":") != std::string::npos;
+    }
+    rows.push_back({{"cen_flg", code}, {"cf_ln1", get(c, "cf_ln1")}, {"cf_ln2", get(c, "cf_ln2")},
+                    {"cf_cnt", static_cast<double>(count)}});
+  }
+  write_table(out, "krevcf", krevcf_structure(), rows, {"krevcf"});
+
+  rows.clear();
+  for (const Row& r : rps)
+    rows.push_back({{"reptyp", get(r, "reptyp")}, {"reptid", get(r, "reptid")},
+                    {"reptit", get(r, "reptit")}, {"repinc", get(r, "repinc")},
+                    {"repseq", get(r, "repseq")}, {"repinc_fix", get(r, "repinc")},
+                    {"repseq_fix", without_last_amp(get(r, "repseq"))}, {"repcnt", 0.0},
+                    {"repdmmy", settings.text("m_dmmy")}});
+  write_table(out, "krevrp", krevrp_structure(), rows, {"krevrp"});
+
+  mem_save(out / "krev70a.mem", settings);
+}
+
+void install_skeleton(const fs::path& home, const fs::path& source) {
+  fs::path scratch = home / (".krev-skeleton-" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  fs::create_directories(scratch);
+  try {
+    build_skeleton(source, scratch);
+    std::vector<archive::ZipItem> items;
+    for (const std::string& f : skeleton_files()) items.push_back({scratch / f, f});
+    archive::write_zip(home / "kr_skel.zip", items);
+  } catch (...) {
+    fs::remove_all(scratch, ec);
+    throw;
+  }
+  fs::remove_all(scratch, ec);
+}
+
+}  // namespace krev::shell
