@@ -1,0 +1,119 @@
+#include "reference/housekeeping.h"
+
+#include "reference/colours_screen.h"
+#include "reference/country_screen.h"
+#include "reference/noise_screen.h"
+#include "reference/organisation.h"
+#include "toolkit/colours.h"
+#include "toolkit/dates.h"
+#include "toolkit/draw.h"
+#include "toolkit/fonts_screen.h"
+#include "toolkit/menu.h"
+
+namespace krev {
+
+namespace {
+
+bool maintainer(const App& app) { return app.vars.logical("m_test"); }
+
+std::string rtrim(std::string s) {
+  const size_t end = s.find_last_not_of(' ');
+  s.erase(end == std::string::npos ? 0 : end + 1);
+  return s;
+}
+
+// The text an entry shows, as the settings now stand.
+std::string entry_text(const App& app, char key) {
+  switch (key) {
+    case '1': return maintainer(app) ? "1  Maintain COUNTRY     file" : "1  View     COUNTRY     file";
+    case '2': return "2  Maintain TIME ZONES  file";
+    case '3': return "3  Maintain PDIV        file";
+    case '4': return postcode_entry_text(app.vars.text("m_cpcode"));
+    case 'C': return "C  Colors";
+    case 'F': return "F  Fonts";
+    case 'N': return "N  Noise words";
+    case 'U': return "U  User/CATs/Options";
+    case 'G': return "G  Greeting attributes";
+    default: return "";
+  }
+}
+
+bool shown(const App& app, const HousekeepingEntry& e) { return !e.maintainer_only || maintainer(app); }
+
+}  // namespace
+
+std::vector<HousekeepingEntry> housekeeping_entries() {
+  return {
+      {'1', 8, "krevctry", "The country file is", [](App& app) { krevctry(app); }},
+      {'2', 9, "krevtz1", "The time-zone file is", {}},
+      {'3', 10, "krevpd1", "The postal-division file is", {}},
+      {'4', 11, "krevpc1", "The postcode file is", {}},
+      {'C', 13, "krevcl1", "Colors are", [](App& app) { krevcl1(app); }},
+      {'F', 14, "kr_font", "Fonts are", [](App& app) { kr_font(app); }},
+      {'N', 15, "kr_nse1", "Noise words are", [](App& app) { kr_nse1(app); }},
+      {'U', 17, "krev92a", "User/CATs/Options are", [](App& app) { krev92a(app); }},
+      // Greeting attributes: the screen kr_grt9 is not built in this version yet; until it is,
+      // G shows the not-available message. Hook kr_grt9 in here when it lands.
+      {'G', 20, "kr_grt9", "Greeting attributes are", {}, true},
+  };
+}
+
+std::string housekeeping_version_line(const App& app) {
+  const Value& released = app.vars.get("m_ver_in");
+  const std::string when = released.is_date() ? kr_dmmmy(app.vars, released) : app.vars.text("m_ver_in");
+  return "You are running Krev02 version " + app.vars.text("m_ver") + " released " + when;
+}
+
+std::string postcode_entry_text(const std::string& m_cpcode) {
+  std::string owner = rtrim(m_cpcode) + "'s";
+  owner.resize(5, ' ');
+  return "4  Maintain " + owner + "PCODE  file";
+}
+
+std::string housekeeping_line(bool maintainer) {
+  return std::string("^1 ^2 ^3 ^4 ^C ^F ^N ^U") + (maintainer ? " ^G" : "") + "   e~Xit";
+}
+
+std::string housekeeping_not_available(const HousekeepingEntry& entry) {
+  return " " + entry.subject + " not available in this version.  <Any key>";
+}
+
+void draw_housekeeping(App& app, const std::vector<HousekeepingEntry>& entries) {
+  kr_clear(app);
+  kr_stit(app, 0, "*Housekeeping");
+  const std::string version = housekeeping_version_line(app);
+  const double half = static_cast<double>(version.size()) / 2;
+  kr_box(app, 3, static_cast<int>(39 - half), 5, static_cast<int>(41 + half));
+  app.scr.say(4, static_cast<int>(40 - half), version, colours::nor(app));
+  for (const HousekeepingEntry& e : entries) {
+    if (!shown(app, e)) continue;
+    const bool alert = e.key == 'G' || (e.key == '1' && maintainer(app));
+    app.scr.say(e.row, kHousekeepingCol, entry_text(app, e.key), alert ? colours::fls(app) : colours::nor(app));
+  }
+}
+
+void krev90a(App& app) { krev90a(app, housekeeping_entries()); }
+
+void krev90a(App& app, const std::vector<HousekeepingEntry>& entries) {
+  ModuleScope scope(app, "krev90a");
+  for (;;) {
+    draw_housekeeping(app, entries);
+    app.vars.set("m_prv_msg", "");
+    krevmsg(app, housekeeping_line(maintainer(app)));
+    const std::string choice = app.vars.text("m_opt");
+    app.vars.set("m_choice", choice);
+    if (choice == "X" || choice.empty()) return;
+    for (const HousekeepingEntry& e : entries) {
+      if (e.key != choice[0] || !shown(app, e)) continue;
+      if (e.run) {
+        e.run(app);
+      } else {
+        ModuleScope inner(app, e.module);
+        kr_mnu(app, 24, 0, "", "0", housekeeping_not_available(e), 0);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace krev
