@@ -1,0 +1,397 @@
+#include "shell/folder_ops.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <random>
+
+#include "platform/archive/archive.h"
+#include "platform/os/files.h"
+#include "platform/table/table.h"
+#include "platform/value/mem_file.h"
+#include "shell/skeleton.h"
+#include "toolkit/catalogue.h"
+
+namespace krev::shell {
+namespace {
+
+// Writes above BYTES fail as on a full disk while it is in scope.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit r = old_;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FullDisk() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+std::string random_bytes(size_t n) {
+  std::mt19937 g(7);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(g());
+  return s;
+}
+
+int sh(const std::string& command) { return std::system(command.c_str()); }
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class FolderOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("folder_ops_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    home_ = root_ / "krev02";
+    fs::create_directories(home_);
+    drive_ = root_ / "drive";
+    fs::create_directories(drive_);
+    install_skeleton(home_, fs::path(KREV_DATA_DIR) / "skeleton");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // The catalogue of the home folder with the rows (folder, name, deleted).
+  void catalogue(const std::vector<std::tuple<std::string, std::string, bool>>& rows) {
+    ensure_catalogue(home_);
+    table::Table t(catalogue_path(home_), true, "Tx");
+    t.open_index(table::IndexSpec{catalogue_index_path(home_), ""});
+    for (const auto& [dir, name, del] : rows) {
+      t.append({{"fdir", dir}, {"fname", name}, {"fext", "txt"}, {"fdesc", "row " + name}});
+      if (del) t.delete_record();
+    }
+    t.close();
+  }
+  // The catalogue's rows as "folder name" with "*" for a marked row, in table order.
+  std::vector<std::string> catalogue_rows() {
+    std::vector<std::string> out;
+    table::Table t(catalogue_path(home_), false, "Tx");
+    for (uint32_t n = 1; n <= t.reccount(); ++n) {
+      t.go_to(n);
+      out.push_back(std::string(t.deleted() ? "*" : "") + trim_blanks(t.get("fdir").text()) + " " +
+                    trim_blanks(t.get("fname").text()));
+    }
+    return out;
+  }
+  std::string read(const fs::path& p) { return os::read_file(p); }
+
+  fs::path root_, home_, drive_;
+};
+
+TEST_F(FolderOps, FolderNamesKeepTheRule) {
+  struct Case {
+    const char* name;
+    bool ok;
+  } cases[] = {{"PARVANE", true}, {"A", true},        {"ABCDEFGH", true}, {"X1Y2", true},
+               {"", false},       {"ABCDEFGHI", false}, {"MY CO", false}, {"A&B", false},
+               {"A-B", false},    {"parvane", false},  {"..", false},     {"A/B", false}};
+  for (const auto& c : cases) EXPECT_EQ(folder_name_ok(c.name), c.ok) << c.name;
+  EXPECT_EQ(trim_blanks("  AB  "), "AB");
+}
+
+TEST_F(FolderOps, ListShowsEveryFolderInCapitalsButNotTheScratchOnes) {
+  for (const char* d : {"Parvane", "zed", "my stuff", ".krev-make-1", "B2"}) fs::create_directories(home_ / d);
+  os::write_atomic(home_ / "afile", "x");
+  EXPECT_EQ(list_folders(home_), (std::vector<std::string>{"B2", "MY STUFF", "PARVANE", "ZED"}));
+  EXPECT_EQ(find_folder(home_, "PARVANE"), home_ / "Parvane");
+  EXPECT_FALSE(find_folder(home_, "afile"));
+  // A folder outside the rule is listed but cannot be used.
+  try {
+    operable_folder(home_, "MY STUFF");
+    FAIL();
+  } catch (const FolderError& e) {
+    EXPECT_STREQ(e.what(), kNameRuleError);
+  }
+}
+
+TEST_F(FolderOps, MakeFillsANewFolderAndRemakesAnExistingOneOnlyAfterTheSkeletonIsUnpacked) {
+  fs::path p = make_folder(home_, kFirstFolder);
+  EXPECT_EQ(p, home_ / "Parvane");
+  for (const auto& f : skeleton_files()) EXPECT_TRUE(fs::exists(p / f)) << f;
+  Vars v;
+  mem_restore(p / "krev70a.mem", v);
+  EXPECT_EQ(v.text("m_coy"), "Parvane Inc");
+
+  // Making it again replaces every file by the skeleton's.
+  os::write_atomic(p / "krevN&A.dbf", "changed");
+  os::write_atomic(p / "extra.txt", "mine");
+  make_folder(home_, "PARVANE");
+  EXPECT_FALSE(fs::exists(p / "extra.txt"));
+  table::Table t(p / "krevN&A.dbf", false, "Na");
+  EXPECT_EQ(t.record_size(), 616);
+
+  // A missing or damaged skeleton: a message, and the folder keeps its files.
+  os::write_atomic(p / "extra.txt", "mine");
+  const std::string skel = read(home_ / kSkeletonArchive);
+  for (const std::string& damage : {std::string(), std::string("garbage"), skel.substr(0, skel.size() / 2)}) {
+    if (damage.empty()) fs::remove(home_ / kSkeletonArchive);
+    else os::write_atomic(home_ / kSkeletonArchive, damage);
+    EXPECT_THROW(make_folder(home_, "PARVANE"), FolderError) << damage.size();
+    EXPECT_THROW(make_folder(home_, "NEWCO"), FolderError);
+    EXPECT_EQ(read(p / "extra.txt"), "mine");
+    EXPECT_FALSE(fs::exists(home_ / "NEWCO"));
+    EXPECT_EQ(list_folders(home_), std::vector<std::string>{"PARVANE"});
+  }
+  try {
+    fs::remove(home_ / kSkeletonArchive);
+    make_folder(home_, "NEWCO");
+  } catch (const FolderError& e) {
+    EXPECT_NE(std::string(e.what()).find("kr_skel.zip is missing"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(make_folder(home_, "ABCDEFGHI"), FolderError);
+}
+
+TEST_F(FolderOps, CopyTakesTheFilesAndTheCatalogueRowsAndNeverOverwrites) {
+  make_folder(home_, kFirstFolder);
+  catalogue({{"\\krev02\\parvane\\", "list1", false},
+             {"\\krev02\\parvane\\", "old", true},
+             {"\\krev02\\", "kr_doc1a", false},
+             {"\\krev02\\parvanex\\", "other", false}});
+  fs::path c = copy_folder(home_, "PARVANE", "COPY1");
+  EXPECT_EQ(c, home_ / "COPY1");
+  for (const auto& f : skeleton_files()) EXPECT_EQ(read(c / f), read(home_ / "Parvane" / f)) << f;
+  EXPECT_EQ(catalogue_rows(),
+            (std::vector<std::string>{"\\krev02\\parvane\\ list1", "*\\krev02\\parvane\\ old",
+                                      "\\krev02\\ kr_doc1a", "\\krev02\\parvanex\\ other",
+                                      "\\krev02\\copy1\\ list1", "*\\krev02\\copy1\\ old"}));
+
+  // Seventeen folders more: the one past the sixteenth listed still counts as existing.
+  for (int i = 0; i < 17; ++i) fs::create_directories(home_ / ("F" + std::to_string(10 + i)));
+  os::write_atomic(home_ / "F26" / "mine.dbf", "keep");
+  for (const char* taken : {"F26", "f26", "copy1", "PARVANE"}) {
+    EXPECT_THROW(copy_folder(home_, "PARVANE", os::upper(taken)), FolderError) << taken;
+  }
+  EXPECT_EQ(read(home_ / "F26" / "mine.dbf"), "keep");
+  EXPECT_FALSE(fs::exists(home_ / "F26" / "krevN&A.dbf"));
+  // A file of that name in the home folder counts too; bad names and sources are refused.
+  os::write_atomic(home_ / "NOTES", "x");
+  EXPECT_THROW(copy_folder(home_, "PARVANE", "NOTES"), FolderError);
+  EXPECT_THROW(copy_folder(home_, "PARVANE", "A&B"), FolderError);
+  EXPECT_THROW(copy_folder(home_, "PARVANE", "TOOLONGXX"), FolderError);
+  try {
+    copy_folder(home_, "F10", "NEW2");  // no N&A table
+    FAIL();
+  } catch (const FolderError& e) {
+    EXPECT_EQ(std::string(e.what()), not_valid_message("F10"));
+  }
+  EXPECT_FALSE(fs::exists(home_ / "NEW2"));
+}
+
+TEST_F(FolderOps, DeleteTakesTheFolderAndNothingOutsideIt) {
+  make_folder(home_, kFirstFolder);
+  make_folder(home_, "OTHER");
+  fs::path outside = root_ / "outside";
+  fs::create_directories(outside);
+  os::write_atomic(outside / "precious.dbf", "keep");
+  fs::create_directory_symlink(outside, home_ / "LINKED");
+  fs::create_symlink(outside / "precious.dbf", home_ / "Parvane" / "alink.dbf");
+  delete_folder(home_, "PARVANE");
+  EXPECT_FALSE(fs::exists(home_ / "Parvane"));
+  EXPECT_EQ(read(outside / "precious.dbf"), "keep");
+  // A folder that is a link to another place is left alone.
+  EXPECT_THROW(delete_folder(home_, "LINKED"), FolderError);
+  EXPECT_THROW(make_folder(home_, "LINKED"), FolderError);
+  EXPECT_EQ(read(outside / "precious.dbf"), "keep");
+  EXPECT_THROW(delete_folder(home_, "NOSUCH"), FolderError);
+  EXPECT_EQ(list_folders(home_), (std::vector<std::string>{"LINKED", "OTHER"}));
+}
+
+TEST_F(FolderOps, BackupListsAndTestsCleanWithOtherToolsAndHoldsTheCatalogue) {
+  make_folder(home_, kFirstFolder);
+  catalogue({{"\\krev02\\parvane\\", "list1", false}});
+  const fs::path a = drive_ / "PARVANE.zip";
+  backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  EXPECT_EQ(sh("7za t " + q(a) + " >/dev/null 2>&1"), 0);
+  EXPECT_EQ(sh("unzip -tq " + q(a) + " >/dev/null 2>&1"), 0);
+  std::vector<std::string> names;
+  for (const auto& e : archive::list(a)) names.push_back(e.name);
+  for (const auto& f : skeleton_files())
+    EXPECT_NE(std::find(names.begin(), names.end(), f), names.end()) << f;
+  EXPECT_NE(std::find(names.begin(), names.end(), "kr_texts.dbf"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "kr_texts.idx"), names.end());
+
+  // The home folder's backup holds the home folder's files, not the data folders'.
+  backup_folder(home_, "", drive_ / "krev02" / "krev02.zip", "D:\\krev02\\krev02.zip");
+  names.clear();
+  for (const auto& e : archive::list(drive_ / "krev02" / "krev02.zip")) names.push_back(e.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "kr_skel.zip"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "krevN&A.dbf"), names.end());
+}
+
+TEST_F(FolderOps, BackupRefusalsAndAFailedBackupLeaveTheOldArchive) {
+  make_folder(home_, kFirstFolder);
+  const fs::path a = drive_ / "PARVANE.zip";
+  backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  const std::string good = read(a);
+
+  // A full disk while the new archive is written: it says so, the old archive stays.
+  os::write_atomic(home_ / "Parvane" / "big.bin", random_bytes(400000));
+  {
+    FullDisk full(200000);
+    try {
+      backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+      FAIL();
+    } catch (const FolderError& e) {
+      EXPECT_NE(std::string(e.what()).find("the old backup is kept"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(read(a), good);
+
+  // Never inside the folder it backs up; the home folder's name is the home folder's.
+  EXPECT_THROW(backup_folder(home_, "PARVANE", home_ / "Parvane" / "PARVANE.zip", "x"), FolderError);
+  EXPECT_THROW(backup_folder(home_, "", home_ / "krev02.zip", "C:\\krev02\\krev02.zip"), FolderError);
+  EXPECT_THROW(backup_folder(home_, "", home_ / "Parvane" / "krev02.zip", "x"), FolderError);
+  EXPECT_FALSE(fs::exists(home_ / "krev02.zip"));
+  make_folder(home_, "KREV02");
+  os::write_atomic(drive_ / "krev02.zip", "the home folder's backup");
+  EXPECT_THROW(backup_folder(home_, "KREV02", drive_ / "krev02.zip", "x"), FolderError);
+  EXPECT_EQ(read(drive_ / "krev02.zip"), "the home folder's backup");
+  // A folder without the N&A table would replace a good backup with nothing.
+  fs::create_directories(home_ / "EMPTY");
+  os::write_atomic(drive_ / "EMPTY.zip", good);
+  EXPECT_THROW(backup_folder(home_, "EMPTY", drive_ / "EMPTY.zip", "x"), FolderError);
+  EXPECT_EQ(read(drive_ / "EMPTY.zip"), good);
+}
+
+TEST_F(FolderOps, RestoreBringsTheDataBackWithTheCatalogueMergedAndNoExtracts) {
+  make_folder(home_, kFirstFolder);
+  const fs::path p = home_ / "Parvane";
+  catalogue({{"\\krev02\\parvane\\", "before", false}, {"\\krev02\\", "kr_doc9z", false}});
+  const fs::path a = drive_ / "PARVANE.zip";
+  backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  const std::string na = read(p / "krevN&A.dbf");
+
+  // Changes after the backup.
+  os::write_atomic(p / "krevN&A.dbf", "changed");
+  os::write_atomic(p / "later.txt", "kept");
+  for (const char* f : {"krevnax.dbf", "krevnax.idx", "krevtel.csv", "krevsub.xls", "KREVPAX.DBF"})
+    os::write_atomic(p / f, "extract");
+  catalogue({{"\\krev02\\parvane\\", "after", true}});
+  {
+    table::Table t(catalogue_path(home_), true, "Tx");
+    t.go_to(1);
+    t.replace("fdesc", Value("changed after"));
+    t.close();
+  }
+
+  restore_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  EXPECT_EQ(read(p / "krevN&A.dbf"), na);
+  EXPECT_EQ(read(p / "later.txt"), "kept");
+  for (const char* f : {"krevnax.dbf", "krevnax.idx", "krevtel.csv", "krevsub.xls", "KREVPAX.DBF"})
+    EXPECT_FALSE(fs::exists(p / f)) << f;
+  EXPECT_FALSE(fs::exists(p / "kr_texts.dbf"));
+  Vars v;
+  mem_restore(p / "krev70a.mem", v);
+  EXPECT_EQ(v.text("m_prvx"), "............");
+  EXPECT_EQ(v.text("m_coy"), "Parvane Inc");
+  // Every row the catalogue had comes back with its values; the index is there.
+  EXPECT_EQ(catalogue_rows(), (std::vector<std::string>{"\\krev02\\parvane\\ before", "\\krev02\\ kr_doc9z",
+                                                        "*\\krev02\\parvane\\ after"}));
+  table::Table t(catalogue_path(home_), false, "Tx");
+  t.go_to(1);
+  EXPECT_EQ(trim_blanks(t.get("fdesc").text()), "changed after");
+  EXPECT_TRUE(fs::exists(catalogue_index_path(home_)));
+  EXPECT_FALSE(fs::exists(home_ / "kr_texts.old"));
+}
+
+TEST_F(FolderOps, AnArchiveMadeByOtherToolsRestores) {
+  make_folder(home_, kFirstFolder);
+  const fs::path p = home_ / "Parvane";
+  const std::string na = read(p / "krevN&A.dbf");
+  const fs::path a7 = drive_ / "by7za.zip", az = drive_ / "byzip.zip";
+  ASSERT_EQ(sh("cd " + q(p) + " && 7za a -tzip " + q(a7) + " '*' >/dev/null 2>&1"), 0);
+  os::write_atomic(p / "krevN&A.dbf", "changed");
+  restore_folder(home_, "PARVANE", a7, "A:\\by7za.zip");
+  EXPECT_EQ(read(p / "krevN&A.dbf"), na);
+  // Names with a folder path are taken by their plain names.
+  ASSERT_EQ(sh("cd " + q(home_) + " && zip -qr " + q(az) + " Parvane >/dev/null 2>&1 || 7za a -tzip " + q(az) +
+               " Parvane >/dev/null 2>&1"),
+            0);
+  os::write_atomic(p / "krevN&A.dbf", "changed");
+  restore_folder(home_, "PARVANE", az, "A:\\byzip.zip");
+  EXPECT_EQ(read(p / "krevN&A.dbf"), na);
+  EXPECT_FALSE(fs::exists(p / "Parvane"));
+}
+
+TEST_F(FolderOps, ABadArchiveChangesNothing) {
+  make_folder(home_, kFirstFolder);
+  const fs::path p = home_ / "Parvane";
+  catalogue({{"\\krev02\\parvane\\", "before", false}});
+  const fs::path a = drive_ / "PARVANE.zip";
+  os::write_atomic(p / "big.bin", random_bytes(300000));
+  backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  fs::remove(p / "big.bin");
+  os::write_atomic(p / "krevN&A.dbf", "changed");
+  const std::string zip = read(a);
+  const std::string cat = read(catalogue_path(home_)), idx = read(catalogue_index_path(home_));
+
+  auto python_zip = [&](const fs::path& out, const std::string& entries) {
+    ASSERT_EQ(sh("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                 "[z.writestr(n,'x') for n in sys.argv[2:]]; z.close()\" " + q(out) + " " + entries),
+              0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"truncated", [&](const fs::path& f) { os::write_atomic(f, zip.substr(0, zip.size() / 2)); }},
+      {"garbage", [&](const fs::path& f) { os::write_atomic(f, "PK\x03\x04 not really a zip archive"); }},
+      {"flipped byte", [&](const fs::path& f) {
+         std::string z = zip;
+         z[z.size() / 3] = static_cast<char>(z[z.size() / 3] ^ 0x55);
+         os::write_atomic(f, z);
+       }},
+      {"climbs out", [&](const fs::path& f) { python_zip(f, "'krevN&A.dbf' '../../evil.txt'"); }},
+      {"absolute", [&](const fs::path& f) { python_zip(f, "'krevN&A.dbf' '/tmp/evil.txt'"); }},
+      {"no N&A table", [&](const fs::path& f) { python_zip(f, "'krevtr.dbf'"); }},
+  };
+  for (const auto& c : cases) {
+    const fs::path bad = drive_ / "BAD.zip";
+    c.make(bad);
+    EXPECT_THROW(restore_folder(home_, "PARVANE", bad, "A:\\BAD.zip"), FolderError) << c.what;
+    EXPECT_EQ(read(p / "krevN&A.dbf"), "changed") << c.what;
+    EXPECT_EQ(read(catalogue_path(home_)), cat) << c.what;
+    EXPECT_EQ(read(catalogue_index_path(home_)), idx) << c.what;
+    EXPECT_FALSE(fs::exists(root_ / "evil.txt")) << c.what;
+    EXPECT_EQ(list_folders(home_), std::vector<std::string>{"PARVANE"}) << c.what;
+  }
+  // A full disk while the files come out.
+  {
+    FullDisk full(200000);
+    EXPECT_THROW(restore_folder(home_, "PARVANE", a, "A:\\PARVANE.zip"), FolderError);
+  }
+  EXPECT_EQ(read(p / "krevN&A.dbf"), "changed");
+  EXPECT_FALSE(fs::exists(p / "big.bin"));
+  EXPECT_EQ(read(catalogue_path(home_)), cat);
+  EXPECT_EQ(list_folders(home_), std::vector<std::string>{"PARVANE"});
+  // The home folder's archive is not a data folder's and the other way round.
+  EXPECT_THROW(restore_folder(home_, "", a, "A:\\PARVANE.zip"), FolderError);
+  EXPECT_THROW(restore_folder(home_, "PARVANE", drive_ / "none.zip", "A:\\none.zip"), FolderError);
+}
+
+TEST_F(FolderOps, HomeFolderRoundTrip) {
+  make_folder(home_, kFirstFolder);
+  os::write_atomic(home_ / "krev.mem", mem_encode([] {
+                     Vars v;
+                     v.set("m_prvfldr", "PARVANE");
+                     return v;
+                   }()));
+  const fs::path a = drive_ / "krev02" / "krev02.zip";
+  backup_folder(home_, "", a, "D:\\krev02\\krev02.zip");
+  const std::string mem = read(home_ / "krev.mem");
+  os::write_atomic(home_ / "krev.mem", "changed");
+  restore_folder(home_, "", a, "D:\\krev02\\krev02.zip");
+  EXPECT_EQ(read(home_ / "krev.mem"), mem);
+  EXPECT_EQ(list_folders(home_), std::vector<std::string>{"PARVANE"});
+}
+
+}  // namespace
+}  // namespace krev::shell
