@@ -115,6 +115,10 @@ void maintainer_inspection(App& app) {
   app.scr.close_window(id);
 }
 
+bool is_run_time_error(const std::exception& e) {
+  return dynamic_cast<const screen::ScriptEnded*>(&e) == nullptr;
+}
+
 int error_number(const std::exception& e) {
   if (dynamic_cast<const NameRefused*>(&e)) return 4;
   if (dynamic_cast<const table::TableMissing*>(&e)) return 1;
@@ -212,7 +216,7 @@ void go_to_main_menu(App& app, int window) {
 
 ErrorChoice kr_err(App& app, const std::exception& e, const std::string& lprog, int lineno) {
   // The end of a test's key script is no run-time error: it goes on to the test driver.
-  if (dynamic_cast<const screen::ScriptEnded*>(&e)) throw;
+  if (!is_run_time_error(e)) throw;
   return kr_err(app, e.what(), error_number(e), lprog, lineno);
 }
 

@@ -25,6 +25,10 @@ struct GoToMainMenu {};
 // What the user chose in the error window.
 enum class ErrorChoice { retry, resume };
 
+// Whether E is a run-time error for the handlers: every std::exception but the end of a test's
+// key script (the in-memory screen's ScriptEnded), which must reach the test driver.
+bool is_run_time_error(const std::exception& e);
+
 // The error number this system shows for E:
 //   1 a table or file that does not exist     2 a table held by another user
 //   3 a damaged table, index or memo file     4 a file name refused (outside the home folder)

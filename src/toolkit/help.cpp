@@ -152,6 +152,25 @@ std::vector<std::string> shown_lines(const std::string& text, int width) {
   return out;
 }
 
+// A window open while in scope; the window that was active before is active again afterwards.
+class OpenWindow {
+ public:
+  OpenWindow(App& app, const screen::WindowSpec& spec)
+      : app_(app), before_(app.scr.active_window()), id_(app.scr.open_window(spec)) {}
+  ~OpenWindow() {
+    app_.scr.close_window(id_);
+    if (before_ != 0 && app_.scr.window(before_)) app_.scr.activate(before_);
+  }
+  OpenWindow(const OpenWindow&) = delete;
+  OpenWindow& operator=(const OpenWindow&) = delete;
+  int id() const { return id_; }
+
+ private:
+  App& app_;
+  int before_;
+  int id_;
+};
+
 // A box of fixed lines until any key.
 void info_box(App& app, int top, int left, int rows, int cols, const std::vector<std::string>& lines) {
   screen::WindowSpec spec;
@@ -161,13 +180,10 @@ void info_box(App& app, int top, int left, int rows, int cols, const std::vector
   spec.right = left + cols - 1;
   spec.border = screen::Border::double_;
   spec.attr = colours::hdg(app);
-  const int before = app.scr.active_window();
-  const int id = app.scr.open_window(spec);
+  OpenWindow box(app, spec);
   app.scr.clear(spec.attr);
   for (size_t i = 0; i < lines.size(); ++i) app.scr.say(static_cast<int>(i), 1, lines[i], spec.attr);
   app.kb.read(0, false);
-  app.scr.close_window(id);
-  if (before != 0 && app.scr.window(before)) app.scr.activate(before);
 }
 
 void viewer_key_list(App& app) {
@@ -219,8 +235,8 @@ std::optional<HelpRow> show_row(App& app, const HelpRow& row) {
   screen::WindowSpec spec = help_window_spec(row, app.scr.main_rows(), app.scr.main_cols());
   spec.title = " Help " + std::string(25, ' ') + "<Esc>  e<X>it";
   spec.attr = colours::hdg(app);
-  const int before = app.scr.active_window();
-  const int id = app.scr.open_window(spec);
+  OpenWindow window(app, spec);
+  const int id = window.id();
   enum class Mode { scroll, move, size } mode = Mode::scroll;
   int first = 0;
   std::optional<HelpRow> result;
@@ -286,8 +302,6 @@ std::optional<HelpRow> show_row(App& app, const HelpRow& row) {
       default: ring_bell(app);
     }
   }
-  app.scr.close_window(id);
-  if (before != 0 && app.scr.window(before)) app.scr.activate(before);
   return result;
 }
 
@@ -315,7 +329,11 @@ bool write_exclusive(App& app, uint32_t recno, const HelpRow& row) {
       t.close();
       return true;
     } catch (const table::TableBusy&) {
+      // Asked on the main screen's bottom row, whatever window is active.
+      const int active = app.scr.active_window();
+      app.scr.activate(0);
       krevmsg(app, "*Help is in use by another copy of Krev.  ^Try again  or  ~Esc to drop the change");
+      if (active != 0 && app.scr.window(active)) app.scr.activate(active);
       if (app.vars.text("m_opt") != "T") return false;
     }
   }
@@ -433,6 +451,7 @@ void kr_help1(App& app, const std::string& lpara, const std::string& prompt) {
                    {"h_lr_rr", Value(g->height)}, {"h_lr_cc", Value(g->width)}});
     }
   } catch (const std::exception& e) {
+    if (!is_run_time_error(e)) throw;
     kr_pop_e(app, std::string("Help cannot be shown: ") + e.what());
   }
 }
@@ -475,7 +494,7 @@ std::vector<HelpRow> parse_help_texts(const std::string& text) {
       size_t eq = w.find('=');
       std::string name = os::lower(w.substr(0, eq));
       std::string value = eq == std::string::npos ? "" : w.substr(eq + 1);
-      if (value.size() > 10) fail("\"" + value + "\" is longer than 10 characters");
+      if (name != "at" && value.size() > 10) fail("\"" + value + "\" is longer than 10 characters");
       if (name == "module") {
         cur->proc = os::upper(value);
         have_module = !value.empty();
