@@ -10,6 +10,7 @@
 #include "platform/value/mem_file.h"
 #include "support/driver.h"
 #include "toolkit/help.h"
+#include "toolkit/print_files.h"
 #include "toolkit/stacks.h"
 #include "toolkit/tables.h"
 
@@ -160,6 +161,34 @@ TEST_F(Handler, GoToMainMenuUnwindsWithEveryTableClosed) {
   EXPECT_FALSE(after);
   EXPECT_EQ(s.app().tables.find("T"), nullptr);
   EXPECT_EQ(env_level(s.app()), 0);
+}
+
+TEST_F(Handler, GoWhilePrintingFeedsOutTheStartedPageAndALogThatCannotBeWrittenIsPassedOver) {
+  fs::create_directories(s.home() / "kr_errs.txt");  // the log cannot be written
+  auto job = std::make_shared<PrintJob>();
+  job->path = data / "report.prn";
+  job->out.open(job->path, std::ios::binary);
+  job->say(0, 0, "first line");
+  job->say(2, 4, "third");
+  s.app().print_job = job;
+  s.app().scr.set_device(screen::Screen::Device::print);
+  bool to_menu = false;
+  s.keys("G");
+  auto r = s.run([&](App& app) {
+    try {
+      guarded(app, "krev30a", 3, [&] { throw os::FileError("The disk is full."); });
+    } catch (const GoToMainMenu&) {
+      to_menu = true;
+    }
+  });
+  EXPECT_TRUE(r.finished);
+  EXPECT_TRUE(to_menu);
+  EXPECT_TRUE(s.showed("ERROR 5. The disk is full."));
+  EXPECT_EQ(s.app().print_job, nullptr);
+  EXPECT_EQ(s.app().scr.device(), screen::Screen::Device::screen);
+  std::string printed = os::read_file(data / "report.prn");
+  ASSERT_FALSE(printed.empty());
+  EXPECT_NE(printed.find("third\x0C"), std::string::npos) << printed;
 }
 
 TEST_F(Handler, OtherKeysShowTheHelpForErrorsAndKeepTheWindow) {

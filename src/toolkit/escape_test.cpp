@@ -4,6 +4,7 @@
 
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
+#include "platform/value/mem_file.h"
 #include "support/driver.h"
 #include "toolkit/error_handler.h"
 #include "toolkit/stacks.h"
@@ -68,6 +69,25 @@ TEST(Escape, UnarmedTheEscStaysTypedAheadAndKeysBeforeItAreDropped) {
   EXPECT_TRUE(r.finished);
   EXPECT_FALSE(t.app().kb.pending());
   EXPECT_EQ(t.keys_left(), 0u);
+}
+
+TEST(Escape, TheBangResumesAfterTheMaintainersLookOnlyInMaintainerMode) {
+  for (bool on : {false, true}) {
+    test::Session s;
+    Vars v;
+    v.set("m_test", on);
+    mem_save(s.home() / "krev.mem", v);
+    s.app().kb.arm_escape(true);
+    s.keys(on ? "{Esc}!z" : "{Esc}!");
+    LongRun run;
+    auto r = s.run([&](App& app) {
+      ModuleScope m(app, "krevfx1");
+      run(app);
+    });
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(run.done, 500);
+    EXPECT_EQ(s.showed("Modules: krevfx1"), on);
+  }
 }
 
 }  // namespace
