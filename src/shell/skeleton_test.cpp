@@ -1,0 +1,135 @@
+#include "shell/skeleton.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "names/na_record.h"
+#include "platform/os/files.h"
+#include "platform/table/table.h"
+#include "platform/value/mem_file.h"
+#include "shell/folder_ops.h"
+
+namespace krev::shell {
+namespace {
+
+class Skeleton : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = fs::temp_directory_path() / ("skeleton_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+  }
+  void TearDown() override { fs::remove_all(out_); }
+  fs::path source() const { return fs::path(KREV_DATA_DIR) / "skeleton"; }
+  fs::path out_;
+};
+
+std::string text(table::Table& t, const char* field) { return trim_blanks(t.get(field).text()); }
+
+TEST_F(Skeleton, TheSampleOrganisationInItsTables) {
+  build_skeleton(source(), out_);
+  for (const auto& f : skeleton_files()) EXPECT_TRUE(fs::exists(out_ / f)) << f;
+  Vars v;
+  mem_restore(out_ / "krev70a.mem", v);
+  EXPECT_EQ(v.text("m_coy"), "Parvane Inc");
+  EXPECT_EQ(v.text("m_prvx"), "............");
+
+  // N&As: 616-byte records, found through each of their three indexes.
+  table::Table na(out_ / "krevN&A.dbf", false, "Na");
+  EXPECT_EQ(na.record_size(), names::kNaRecordSize);
+  EXPECT_GE(na.reccount(), 25u);
+  EXPECT_LE(na.reccount(), 40u);
+  for (const char* ix : {"krevN&A1.idx", "krevN&A2.idx", "krevN&A3.idx"})
+    na.open_index(table::IndexSpec{out_ / ix, ""});
+  na.set_order(1);
+  ASSERT_TRUE(na.seek(Value("CHENL1")));
+  EXPECT_EQ(text(na, "name"), "Dr Lily Chen");
+  EXPECT_EQ(text(na, "comms"), "DNEC");
+  EXPECT_EQ(text(na, "notes"), "Y");
+  EXPECT_EQ(text(na, "stat_m"), "+9");
+  ASSERT_TRUE(na.seek(Value("WONGL1")));
+  EXPECT_EQ(text(na, "aok"), "y");  // the alias record
+  ASSERT_TRUE(na.seek(Value("FORDW1")));
+  EXPECT_EQ(text(na, "notes"), "P");  // pays another member's TRAN
+  ASSERT_TRUE(na.seek(Value("DOYLM1")));
+  EXPECT_EQ(text(na, "notes"), "!");
+  EXPECT_EQ(text(na, "stat_f"), "-4");
+  na.set_order(2);
+  EXPECT_TRUE(na.seek(Value("NZ6011")));
+  na.set_order(3);
+  EXPECT_TRUE(na.seek(Value("GB")));
+
+  // TRANs worked out from their P&R lines, carrying the N&A copies.
+  table::Table tr(out_ / "krevtr.dbf", false, "Tr");
+  tr.open_index(table::IndexSpec{out_ / "krevtr.idx", ""});
+  struct Case {
+    const char* key;
+    double rate;
+    int per;
+    const char* stat;
+    double tot_amt;
+  } cases[] = {{"ADAMR1M", 45, 12, "+6", 90},  {"HAWKJ1M", 40, 12, "-9", 40},
+               {"EVANG1M", 4, 1, "+1", 48},    {"MACDA1L", 0, 0, "+0", 500},
+               {"KELLS1M", 22.5, 6, "+7", 22.5}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(tr.seek(Value(c.key))) << c.key;
+    EXPECT_EQ(tr.get("rate").number(), c.rate) << c.key;
+    EXPECT_EQ(tr.get("per").number(), c.per) << c.key;
+    EXPECT_EQ(text(tr, "stat"), c.stat) << c.key;
+    EXPECT_EQ(tr.get("tot_amt").number(), c.tot_amt) << c.key;
+  }
+  ASSERT_TRUE(tr.seek(Value("JONEB1F")));
+  EXPECT_EQ(text(tr, "cen"), "GEE");
+  EXPECT_EQ(text(tr, "flags"), ":V:*CX:");
+  EXPECT_EQ(text(tr, "state"), "VIC");
+
+  // The payer's "patron of" line; notes in member order.
+  table::Table nt(out_ / "krevnt.dbf", false, "Nt");
+  nt.open_index(table::IndexSpec{out_ / "krevnt.idx", ""});
+  ASSERT_TRUE(nt.seek(Value("FORDW111111111")));
+  EXPECT_EQ(text(nt, "note"), "patron of WHITR1/N");
+  ASSERT_TRUE(nt.seek(Value("TAYLJ111111111")));
+  EXPECT_EQ(text(nt, "note"), "patron of TAYLJ2/S");
+
+  // Centre and flag codes, right-aligned, counted over the real N&As.
+  table::Table cf(out_ / "krevcf.dbf", false, "Cf");
+  cf.open_index(table::IndexSpec{out_ / "krevcf.idx", ""});
+  struct Count {
+    const char* code;
+    double n;
+  } counts[] = {{"GEE", 4}, {"  V", 6}, {" *C", 4}, {"--D", 1}, {"--N", 1}, {"  ?", 1}, {"--C", 3}};
+  for (const auto& c : counts) {
+    ASSERT_TRUE(cf.seek(Value(c.code))) << c.code;
+    EXPECT_EQ(cf.get("cf_cnt").number(), c.n) << c.code;
+  }
+  EXPECT_EQ(text(cf, "cf_ln1"), "No entry in CEN");
+
+  table::Table rp(out_ / "krevrp.dbf", false, "Rp");
+  rp.open_index(table::IndexSpec{out_ / "krevrp.idx", ""});
+  ASSERT_TRUE(rp.seek(Value("R1MEL")));
+  EXPECT_EQ(text(rp, "repseq_fix"), "&mcode");
+  ASSERT_TRUE(rp.seek(Value("R1ALL")));
+  EXPECT_EQ(text(rp, "repseq_fix"), "mcode");
+  EXPECT_TRUE(rp.seek(Value("R5AAA")));
+}
+
+TEST_F(Skeleton, MalformedTextIsNamed) {
+  fs::path src = out_ / "src";
+  fs::create_directories(src);
+  for (auto& e : fs::directory_iterator(source())) fs::copy_file(e.path(), src / e.path().filename());
+  os::write_atomic(src / "krevpa.txt", "mcode|cat|amt\nADAMR1|M\n");
+  fs::create_directories(out_ / "a");
+  try {
+    build_skeleton(src, out_ / "a");
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("krevpa.txt line 2"), std::string::npos) << e.what();
+  }
+  os::write_atomic(src / "krevN&A.txt", "mcode: X\nnosuchfield: 1\n");
+  fs::create_directories(out_ / "b");
+  EXPECT_THROW(build_skeleton(src, out_ / "b"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace krev::shell
