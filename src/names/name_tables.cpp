@@ -2,6 +2,7 @@
 
 #include "names/text.h"
 #include "platform/table/table.h"
+#include "platform/table/workareas.h"
 
 namespace krev::names {
 
@@ -24,25 +25,46 @@ std::string text_of(const table::Table& t, const char* field) {
 
 }  // namespace
 
+namespace {
+
+// Every row of an open kr_nse (those marked for deletion kept, but never found); its record
+// pointer is put back.
+NoiseWords read_noise(table::Table& t) {
+  long at = t.recno();
+  std::vector<NoiseWord> rows;
+  for (uint32_t r = 1; r <= t.reccount(); ++r) {
+    t.go_to(r);
+    std::string pe = text_of(t, "per_ent"), a = text_of(t, "attr");
+    rows.push_back({rtrim(text_of(t, "word")), pe.empty() ? ' ' : pe[0], a.empty() ? ' ' : a[0], t.deleted()});
+  }
+  t.go_to(static_cast<uint32_t>(at));
+  return NoiseWords(std::move(rows));
+}
+
+// Every row of an open kr_attrs, in record order; its record pointer is put back.
+GreetingPatterns read_patterns(table::Table& t) {
+  long at = t.recno();
+  std::vector<GreetingPattern> rows;
+  for (uint32_t r = 1; r <= t.reccount(); ++r) {
+    t.go_to(r);
+    Value c = t.get("count");
+    rows.push_back({rtrim(text_of(t, "attr")), rtrim(text_of(t, "patt")), c.is_number() ? c.number() : 0});
+  }
+  t.go_to(static_cast<uint32_t>(at));
+  return GreetingPatterns(std::move(rows));
+}
+
+}  // namespace
+
 NameTables load_name_tables(const fs::path& home) {
   NameTables out;
   {
     table::Table t(home / "kr_nse.dbf", false, "nse");
-    std::vector<NoiseWord> rows;
-    for (t.go_top(); !t.eof(); t.skip()) {
-      std::string pe = text_of(t, "per_ent"), at = text_of(t, "attr");
-      rows.push_back({rtrim(text_of(t, "word")), pe.empty() ? ' ' : pe[0], at.empty() ? ' ' : at[0], t.deleted()});
-    }
-    out.noise = NoiseWords(std::move(rows));
+    out.noise = read_noise(t);
   }
   {
     table::Table t(home / "kr_attrs.dbf", false, "at");
-    std::vector<GreetingPattern> rows;
-    for (t.go_top(); !t.eof(); t.skip()) {
-      Value c = t.get("count");
-      rows.push_back({rtrim(text_of(t, "attr")), rtrim(text_of(t, "patt")), c.is_number() ? c.number() : 0});
-    }
-    out.patterns = GreetingPatterns(std::move(rows));
+    out.patterns = read_patterns(t);
   }
   return out;
 }
@@ -58,7 +80,22 @@ void save_greeting_counts(const fs::path& home, const GreetingPatterns& patterns
 }
 
 NameTables& name_tables(App& app) {
-  if (!app.name_tables) app.name_tables = std::make_shared<NameTables>(load_name_tables(app.home));
+  if (app.name_tables) return *app.name_tables;
+  // A table that a screen holds open (kr_nse1 leaves nse open, exclusively) is read where it is.
+  auto out = std::make_shared<NameTables>();
+  if (table::Table* open = app.tables.find("nse")) {
+    out->noise = read_noise(*open);
+  } else {
+    table::Table t(app.home / "kr_nse.dbf", false, "nse");
+    out->noise = read_noise(t);
+  }
+  if (table::Table* open = app.tables.find("at")) {
+    out->patterns = read_patterns(*open);
+  } else {
+    table::Table t(app.home / "kr_attrs.dbf", false, "at");
+    out->patterns = read_patterns(t);
+  }
+  app.name_tables = out;
   return *app.name_tables;
 }
 

@@ -84,6 +84,14 @@ TEST(ReferenceTables, InstalledTablesOpenHereAndInAnIndependentReader) {
                     "wk = [r for r in rows if r['ATTR'] == 'P/WK'][0]\n"
                     "print(wk['PATT'], wk['COUNT'])"),
             "1 0\n");
+  // The field lists, as another program sees them, and no row marked for deletion.
+  EXPECT_EQ(dbfread(home.path() / "krevctry.dbf", "print(','.join(t.field_names), sum(1 for _ in t.deleted))"),
+            "CCODE,CNAME,CNAME_TL,INTACC,IDD,TRUNKACC,AREACODE,LOCALNUM,OLD_CCODE 0\n");
+  EXPECT_EQ(dbfread(home.path() / "kr_nse.dbf", "print(','.join(t.field_names), sum(1 for _ in t.deleted))"),
+            "WORD,PER_ENT,ATTR,ATTRIB 0\n");
+  EXPECT_EQ(dbfread(home.path() / "kr_attrs.dbf",
+                    "print(','.join(t.field_names), sum(1 for _ in t.deleted), all(r['ATTR'][:2] in ('P/', 'E/') for r in rows))"),
+            "ATTR,PATT,COUNT 0 True\n");
 }
 
 TEST(ReferenceTables, NameTablesLoadFromTheInstalledTablesAndKeepCounts) {
