@@ -9,6 +9,8 @@
 #include "names/name_tables.h"
 #include "names/text.h"
 #include "platform/table/table.h"
+#include "platform/table/workareas.h"
+#include "support/driver.h"
 
 namespace krev {
 namespace {
@@ -106,6 +108,23 @@ TEST(ReferenceTables, NameTablesLoadFromTheInstalledTablesAndKeepCounts) {
   names::NameTables again = names::load_name_tables(home.path());
   EXPECT_EQ(again.patterns.row(again.patterns.find_exact("P/WK")).count, 1);
   EXPECT_EQ(again.patterns.row(again.patterns.find_exact("P/PWK")).count, 1);
+}
+
+TEST(ReferenceTables, TheRunningProgramLoadsTheNameTablesOnceAndReadsThemWhereTheyAreOpen) {
+  test::Session s;
+  install_reference_tables(s.home(), KREV_DATA_DIR);
+  App& app = s.app();
+  names::NameTables& first = names::name_tables(app);
+  EXPECT_EQ(&names::name_tables(app), &first);
+  EXPECT_EQ(names::kr_nse2(first.noise, "&"), "PJ");
+  // Held open exclusively (as the noise-word screen leaves it), kr_nse is read in its work area.
+  table::Table& nse = app.tables.open(s.home() / "kr_nse.dbf", {}, "nse", true);
+  nse.go_top();
+  nse.replace("per_ent", Value(std::string("E")));
+  std::string word = names::rtrim(nse.get("word").text());
+  names::forget_name_tables(app);
+  EXPECT_EQ(app.name_tables, nullptr);
+  EXPECT_EQ(names::kr_nse2(names::name_tables(app).noise, word).substr(0, 1), "E");
 }
 
 TEST(ReferenceTables, MalformedTextIsRefused) {
