@@ -460,6 +460,12 @@ void install_help_key(App& app) {
   app.show_help = [](App& a) { kr_help1(a); };
 }
 
+HelpContext::HelpContext(App& app, std::string word) : app_(app), before_(app.show_help) {
+  app.show_help = [word = std::move(word)](App& a) { kr_help1(a, word); };
+}
+
+HelpContext::~HelpContext() { app_.show_help = before_; }
+
 std::vector<HelpRow> parse_help_texts(const std::string& text) {
   std::vector<HelpRow> rows;
   HelpRow* cur = nullptr;

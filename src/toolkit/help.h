@@ -74,6 +74,21 @@ void kr_help1(App& app, const std::string& lpara = "", const std::string& prompt
 // Sets app.show_help to kr_help1 without a context word (the shell calls it at start).
 void install_help_key(App& app);
 
+// While in scope, F1 through app.show_help (kr_ink, krevmsg, the browse...) asks for the help of
+// the context word WORD (the folder manager's FLDR, its prompts' FLDR_B and FLDR_R); the
+// show_help that was set before comes back afterwards.
+class HelpContext {
+ public:
+  HelpContext(App& app, std::string word);
+  ~HelpContext();
+  HelpContext(const HelpContext&) = delete;
+  HelpContext& operator=(const HelpContext&) = delete;
+
+ private:
+  App& app_;
+  std::function<void(App&)> before_;
+};
+
 // The help texts of readable text files. An entry begins with a line
 //   @@ module=KREV field=FLDR window=NAME menu prompt=00MT00 at=2,2,22,75
 // (module is required; "menu" makes a menu situation: menu part MENU_TO, prompt value "00MT00"

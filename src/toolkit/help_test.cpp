@@ -6,6 +6,7 @@
 #include "platform/table/table.h"
 #include "platform/value/mem_file.h"
 #include "support/driver.h"
+#include "toolkit/menu.h"
 #include "toolkit/tables.h"
 
 namespace krev {
@@ -140,6 +141,27 @@ TEST(Help, F1FindsTheTextOfTheSituation) {
     EXPECT_TRUE(s.contains(shows)) << c.shows << "\n" << s.dump();
     if (c.shows != kNoHelp) EXPECT_TRUE(s.contains(" Help ")) << s.dump();
   }
+}
+
+TEST(Help, AContextWordReachesHelpThroughTheKeyReaders) {
+  test::Session s;
+  create_help_table(s.home(), sample_rows());
+  install_help_key(s.app());
+  s.keys("{F1}");
+  s.run([](App& app) {
+    ModuleScope m(app, "krev");
+    HelpContext word(app, "FLDR");
+    kr_ink(app, "X", "0");
+  });
+  EXPECT_TRUE(s.contains("FOLDER-TEXT")) << s.dump();
+  // Out of its scope F1 asks for the menu situation again.
+  s.keys("{F1}");
+  s.run([](App& app) {
+    ModuleScope m(app, "krev");
+    { HelpContext word(app, "FLDR"); }
+    kr_ink(app, "X", "0");
+  });
+  EXPECT_TRUE(s.contains("MAIN-MENU-TEXT")) << s.dump();
 }
 
 TEST(Help, TheHelpWindowClosesWithXOrEscAndBringsBackTheBindings) {
