@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reference/reference_tables.h"
 #include "shell/main_menu.h"
 #include "shell/test_folder.h"
 #include "support/driver.h"
@@ -208,6 +209,10 @@ TEST(Housekeeping, EachScreenRunsAndTheMenuIsDrawnAgain) {
 // menu's save and read-back of the settings after H.
 class HousekeepingInFolder : public shell::testing::FolderTest {
  protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    install_reference_tables(s_.home(), KREV_DATA_DIR);
+  }
   test::Session::Result main_menu(const std::string& script) {
     s_.keys(script);
     std::vector<shell::Area> table = test_areas();
@@ -236,17 +241,19 @@ TEST_F(HousekeepingInFolder, TheOrganisationNameAndAColourAreKeptAfterLeaving) {
   std::string keys = "h";
   keys += "u{Ctrl-Y}Friends of Ulm{Enter}";                       // the organisation name
   for (int i = 0; i < 10; ++i) keys += "{Enter}";                 // categories and options as they are
-  keys += "cM15" "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}X";  // Data/Text 15 on 1
+  keys += "cM0{Enter}7{Enter}";                                  // Data/Text 0 on 7
+  for (int i = 0; i < 6; ++i) keys += "{Enter}";                  // the three pairs as they are
+  keys += "X";
   keys += "x";                                                    // back to the main menu
   auto r = main_menu(keys);
   ASSERT_TRUE(r.script_ended) << s_.dump();
   EXPECT_EQ(folder_file().text("m_coy"), "Friends of Ulm");
-  EXPECT_EQ(global_file().text("m_clr_nor"), "W+ /B  ,B  /W* ");
+  EXPECT_EQ(global_file().text("m_clr_nor"), "N  /W  ,W  /N  ");
   EXPECT_FALSE(global_file().has("m_coy"));
   EXPECT_EQ(s_.app().vars.text("m_coy"), "Friends of Ulm");  // read back
-  EXPECT_EQ(s_.app().vars.text("m_clr_nor"), "W+ /B  ,B  /W* ");
+  EXPECT_EQ(s_.app().vars.text("m_clr_nor"), "N  /W  ,W  /N  ");
   EXPECT_EQ(s_.row(0).find("Friends of Ulm"), 1u) << s_.dump();
-  EXPECT_EQ(s_.cell(23, 40).attr, (screen::Attr{15, 1})) << s_.dump();  // drawn in the new colour
+  EXPECT_EQ(s_.cell(23, 40).attr, (screen::Attr{0, 7})) << s_.dump();  // drawn in the new colour
 
   // Started again: the main menu opens on what was kept.
   r = main_menu("");

@@ -1,5 +1,6 @@
 #include "shell/areas.h"
 
+#include "reference/housekeeping.h"
 #include "toolkit/dates_screen.h"
 #include "toolkit/file_browse.h"
 #include "toolkit/menu.h"
@@ -12,7 +13,7 @@ std::vector<Area> areas() {
       {'D', "krev13a", "Dates are", [](App& app) { krev13a(app, "Ask"); }},
       {'E', "krev30a", "Extracts and reports are", {}},
       {'F', "kr_fb1", "File browsing is", [](App& app) { kr_fb1(app); }},
-      {'H', "krev90a", "Housekeeping is", {}},
+      {'H', "krev90a", "Housekeeping is", [](App& app) { krev90a(app); }},
       {'I', "kr_imex1", "Importing and exporting are", {}},
       {'N', "krevna0", "Names & Addresses are", {}},
       {'R', "krevfx1", "Reindex and check are", {}},

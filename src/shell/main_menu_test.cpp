@@ -154,7 +154,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
       {"t", nullptr},  // built here by the fixture
       {"e", " Extracts and reports are not available in this version."},
       {"c", " The Cen-&-Flags menu is not available in this version."},
-      {"h", " Housekeeping is not available in this version."},
+      {"h", nullptr},  // the housekeeping menu is built
       {"i", " Importing and exporting are not available in this version."},
       {"r", " Reindex and check are not available in this version."},
       {"W", " Website processing is not available in this version."},
