@@ -34,6 +34,26 @@ bool in_global_family(const std::string& name) {
 
 bool is_setting(const std::string& name) { return Vars::key(name).rfind("m_", 0) == 0; }
 
+namespace {
+
+// The maintainer switch m_test counts only as the home folder's global file holds it, where the
+// installation or a maintainer put it: every write of that file keeps the value it has on disk
+// and never takes one from memory (which a folder's settings may have set).
+void keep_maintainer_switch(const fs::path& global_file, Vars& out) {
+  out.release("m_test");
+  std::error_code ec;
+  if (!fs::exists(global_file, ec)) return;
+  Vars on_disk;
+  try {
+    mem_restore(global_file, on_disk);
+  } catch (const MemFileError&) {
+    return;  // an unreadable file grants nothing
+  }
+  if (on_disk.has("m_test")) out.set("m_test", on_disk.get("m_test"));
+}
+
+}  // namespace
+
 fs::path global_settings_file(const App& app) { return app.path("\\krev02\\krev.mem"); }
 
 fs::path folder_settings_file(const App& app) { return app.path("krev70a.mem"); }
@@ -52,6 +72,7 @@ void save_settings(Vars& vars, const fs::path& global_file, const fs::path& fold
   // 4. The folder file, when a data folder is current; otherwise the folder's share is lost.
   if (!folder_file.empty()) mem_save(folder_file, folder);
   // 5. The global file.
+  keep_maintainer_switch(global_file, global);
   mem_save(global_file, global);
   // 6. Nothing remains in memory.
   vars.release_all();
@@ -83,6 +104,7 @@ void write_global_file(App& app) {
   Vars settings;
   for (const auto& [k, v] : app.vars.all())
     if (is_setting(k)) settings.set(k, v);
+  keep_maintainer_switch(global_settings_file(app), settings);
   mem_save(global_settings_file(app), settings);
 }
 

@@ -62,6 +62,24 @@ TEST_F(SettingsTest, SaveSplitsBetweenTheTwoFiles) {
   EXPECT_EQ(read(folder("Parvane")).names(), (std::vector<std::string>{"m_coy", "m_yymd"}));
 }
 
+// The maintainer switch stays as the global file holds it: the save neither loses it nor takes a
+// value that a folder's settings brought into memory.
+TEST_F(SettingsTest, MaintainerSwitchIsKeptOnlyFromTheGlobalFile) {
+  Vars on;
+  on.set("m_test", true);
+  mem_save(global(), on);
+  Vars mem;
+  mem.set("m_test", false);
+  mem.set("m_coy", "Parvane Inc");
+  save_settings(mem, global(), folder("Parvane"));
+  EXPECT_EQ(read(global()).get("m_test"), Value(true));
+
+  mem_save(global(), Vars());
+  mem.set("m_test", true);  // say, from a restored folder's settings
+  save_settings(mem, global(), folder("Parvane"));
+  EXPECT_FALSE(read(global()).has("m_test"));
+}
+
 TEST_F(SettingsTest, SaveInTheHomeFolderWritesNoFolderFile) {
   Vars mem;
   mem.set("m_coy", "lost");
