@@ -8,7 +8,9 @@
 #include "platform/os/files.h"
 #include "platform/table/table.h"
 #include "platform/value/mem_file.h"
+#include "platform/archive/archive.h"
 #include "shell/settings.h"
+#include "shell/skeleton.h"
 
 namespace krev::shell {
 namespace {
@@ -87,6 +89,36 @@ TEST_F(Install, RefusesAWrongNameAndAnExistingHomeFolder) {
   fs::create_directories(root_ / "f");
   os::write_atomic(root_ / "f" / "krev02", "a file");
   EXPECT_EQ(install_home(root_ / "f" / "krev02", msg), 1);
+}
+
+TEST_F(Install, TheWholeInstallationFromTheDataFolder) {
+  std::string msg;
+  const fs::path home = root_ / "krev02";
+  ASSERT_EQ(install_home(home, KREV_DATA_DIR, msg), 0) << msg;
+  for (const char* f : {"krevflg.dbf", "krev.mem", "krevctry.dbf", "kr_nse.dbf", "kr_attrs.dbf",
+                        "kr_texts.dbf", "kr_texts.idx", "kr_help.dbf", "krevdrv.mem", "kr_skel.zip"})
+    EXPECT_TRUE(fs::exists(home / f)) << f;
+  // The catalogue index is there, so a fresh home folder is not in upgrade mode; the drives exist.
+  for (const char* d : {"A", "B", "D"}) EXPECT_TRUE(fs::is_directory(root_ / "krev02-drives" / d)) << d;
+  // No data folder yet: the first start makes Parvane from the skeleton.
+  for (auto& e : fs::directory_iterator(home)) EXPECT_FALSE(e.is_directory()) << e.path();
+  std::vector<std::string> names;
+  for (const auto& e : archive::list(home / "kr_skel.zip")) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> want = skeleton_files();
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
+  // An installation over an existing home folder changes nothing.
+  const std::string mem = os::read_file(home / "krev.mem");
+  EXPECT_EQ(install_home(home, KREV_DATA_DIR, msg), 1);
+  EXPECT_EQ(os::read_file(home / "krev.mem"), mem);
+  // A data folder without its skeleton text stops with a message naming the part.
+  fs::path data = root_ / "data";
+  fs::create_directories(data);
+  fs::copy(KREV_DATA_DIR, data, fs::copy_options::recursive);
+  fs::remove(data / "skeleton" / "krevtr.txt");
+  EXPECT_EQ(install_home(root_ / "b" / "krev02", data, msg), 1);
+  EXPECT_NE(msg.find("the skeleton of a new data folder"), std::string::npos) << msg;
 }
 
 }  // namespace
