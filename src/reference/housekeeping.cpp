@@ -1,5 +1,6 @@
 #include "reference/housekeeping.h"
 
+#include "reference/attrs_grid.h"
 #include "reference/colours_screen.h"
 #include "reference/country_screen.h"
 #include "reference/noise_screen.h"
@@ -52,9 +53,7 @@ std::vector<HousekeepingEntry> housekeeping_entries() {
       {'F', 14, "kr_font", "Fonts are", [](App& app) { kr_font(app); }},
       {'N', 15, "kr_nse1", "Noise words are", [](App& app) { kr_nse1(app); }},
       {'U', 17, "krev92a", "User/CATs/Options are", [](App& app) { krev92a(app); }},
-      // Greeting attributes: the screen kr_grt9 is not built in this version yet; until it is,
-      // G shows the not-available message. Hook kr_grt9 in here when it lands.
-      {'G', 20, "kr_grt9", "Greeting attributes are", {}, true},
+      {'G', 20, "kr_grt9", "Greeting attributes are", [](App& app) { kr_grt9(app); }, true},
   };
 }
 

@@ -169,7 +169,6 @@ TEST(Housekeeping, ScreensNotYetAvailableSaySoAndComeBack) {
       {"2", false, " The time-zone file is not available in this version.  Any key"},
       {"3", false, " The postal-division file is not available in this version.  Any key"},
       {"4", false, " The postcode file is not available in this version.  Any key"},
-      {"g", true, " Greeting attributes are not available in this version.  Any key"},
   };
   for (const auto& c : cases) {
     Menu m(c.maintainer);
@@ -225,7 +224,7 @@ class HousekeepingInFolder : public shell::testing::FolderTest {
   }
 };
 
-TEST_F(HousekeepingInFolder, CountryAndNoiseWordScreensOpenFromTheMenu) {
+TEST_F(HousekeepingInFolder, CountryNoiseWordAndGreetingScreensOpenFromTheMenu) {
   auto r = main_menu("h1");
   ASSERT_TRUE(r.script_ended);
   EXPECT_TRUE(s_.contains("View COUNTRY file")) << s_.dump();
@@ -235,6 +234,17 @@ TEST_F(HousekeepingInFolder, CountryAndNoiseWordScreensOpenFromTheMenu) {
   r = main_menu("h1xnx");
   ASSERT_TRUE(r.script_ended);
   EXPECT_TRUE(s_.contains("Housekeeping")) << s_.dump();
+
+  // The greeting attributes only in maintainer mode.
+  Vars v = shell::testing::folder_settings();
+  v.set("m_test", true);
+  write_settings(v);
+  r = main_menu("hg");
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_TRUE(s_.contains("^Y newline   ^T delete   ^W save   Esc")) << s_.dump();
+  r = main_menu("hg{Esc}");
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_EQ(s_.row(20).find("G  Greeting attributes"), 23u) << s_.dump();
 }
 
 TEST_F(HousekeepingInFolder, TheOrganisationNameAndAColourAreKeptAfterLeaving) {
