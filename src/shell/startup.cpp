@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "shell/hooks.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -210,7 +212,15 @@ int krev_startup(App& app) {
     const char* path = std::getenv("PATH");
     set_bell(app, find_sound_player(path ? path : ""));
     app.kb.arm_escape(false);
-    return start(app);
+    install_program_hooks(app);
+    for (;;) {
+      try {
+        return start(app);
+      } catch (const ProgramEnd& e) {
+        // The maintainer's exit stays at the maintainer's level: F9 starts again.
+        if (!e.maintainer || !maintainer_level(app)) return e.code;
+      }
+    }
   } catch (const ProgramEnd& e) {
     return e.code;
   }
