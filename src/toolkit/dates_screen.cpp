@@ -55,7 +55,7 @@ class DatesForm {
     app_.scr.say(6, 69, "Day #", hdg);
     app_.scr.say(7, 69, std::string(5, '\xC4'), hdg);
     app_.scr.say(8, kLabelCol, "Window's           date =  ", hdg);
-    app_.scr.say(8, kDateCol, system_dmmy_ + "   " + krevcdow(app_.vars, Value(system_dmmy_)), hdg);
+    app_.scr.say(8, kDateCol, system_dmmy_ + "   " + krevcdow(app_.vars, Value(system_)), hdg);
     app_.scr.say(8, 73, "0", hdg);
     app_.scr.say(kTodayRow, kLabelCol, "Krev's       today-date =  ", hdg);
     app_.scr.say(kStatRow, kLabelCol, "Krev's        stat-date =  ", hdg);

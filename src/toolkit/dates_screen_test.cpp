@@ -109,6 +109,15 @@ TEST(DatesScreen, ShowsTheThreeDates) {
   EXPECT_EQ(s->cell(14, 47).attr, kInv);
 }
 
+// The system date carries its own century: twelve years after the working date it is still
+// shown with its own weekday, not that of the same ddmmmyy a century earlier.
+TEST(DatesScreen, SystemDateFarFromTheWorkingDateKeepsItsWeekday) {
+  auto s = folder();
+  auto r = s->run([](App& a) { dates_screen(a, "Ask", Date::from_ymd(2026, 12, 21)); });
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_EQ(s->row(8).substr(41, 17), "21dec26   Monday ") << s->dump();
+}
+
 TEST(DatesScreen, AutomaticModes) {
   struct Case {
     const char* what;
