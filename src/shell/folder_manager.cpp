@@ -36,6 +36,7 @@ class FolderManager {
 
   [[noreturn]] void run() {
     ModuleScope scope(app_, "kr_fldr");
+    HelpContext help(app_, "FLDR");  // F1 while a menu line or message waits
     for (;;) {
       try {
         pass();
@@ -481,7 +482,18 @@ class FolderManager {
   void open() {
     if (!highlighted_operable()) return;
     const std::string name = highlighted();
-    if (hooks_.open) hooks_.open(app_, name);
+    if (hooks_.open) {
+      // The open folder's screens ask for their own help, not the folder manager's.
+      const auto folder_help = app_.show_help;
+      install_help_key(app_);
+      try {
+        hooks_.open(app_, name);
+      } catch (...) {
+        app_.show_help = folder_help;
+        throw;
+      }
+      app_.show_help = folder_help;
+    }
     app_.tables.close_all();
     app_.cwd = app_.home;
     completed();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/help.h"
+
 #include "platform/os/files.h"
 #include "platform/value/mem_file.h"
 #include "shell/drives.h"
@@ -65,6 +67,21 @@ TEST_F(FolderManager, FirstStartMakesParvaneListsItAndOpensIt) {
   EXPECT_TRUE(exited_);
   EXPECT_TRUE(ended_);
   EXPECT_FALSE(fs::exists(home() / "kr_in.use"));
+}
+
+// F1 at the folder list shows the folder manager's own help; the open folder's screens are
+// given the ordinary help key again.
+TEST_F(FolderManager, F1ShowsTheFolderManagersHelp) {
+  install_help(home(), KREV_DATA_DIR);
+  install_help_key(s_.app());
+  hooks_.open = [this](App& app, const std::string& f) {
+    opened_.push_back(f);
+    app.show_help(app);  // as the main menu's F1 would, with no main-menu text installed
+  };
+  run("{F1}{Esc}{Enter}");
+  EXPECT_TRUE(s_.showed("The folder manager")) << s_.dump();
+  ASSERT_EQ(opened_.size(), 1u) << s_.dump();
+  EXPECT_TRUE(s_.contains("No (further) help")) << s_.dump();
 }
 
 TEST_F(FolderManager, SixteenFoldersAreListedAndTheArrowsGoRound) {
