@@ -20,6 +20,17 @@ namespace krev::screen {
 
 namespace {
 
+// The screen font draws the menus' arrow option characters as arrows: left 0xAE, right 0xAF
+// and up 0xEF; every other byte is its code page 437 glyph.
+char32_t screen_glyph(uint8_t b) {
+  switch (b) {
+    case 0xAE: return U'\u2190';
+    case 0xAF: return U'\u2192';
+    case 0xEF: return U'\u2191';
+    default: return cp437::to_unicode(b);
+  }
+}
+
 // Screen colour numbers (black, blue, green, cyan, red, magenta, brown, white) to curses'.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -137,7 +148,7 @@ void TerminalBackend::draw() {
   for (int r = 0; r < g.rows(); ++r) {
     for (int c = 0; c < g.cols(); ++c) {
       const Cell& cell = g.at(r, c);
-      char32_t u = cell.ch == 0 ? U' ' : cp437::to_unicode(cell.ch);
+      char32_t u = cell.ch == 0 ? U' ' : screen_glyph(cell.ch);
       wchar_t w[2] = {utf8_ ? static_cast<wchar_t>(u) : ascii_stand_in(u), L'\0'};
       cchar_t cc;
       setcchar(&cc, w, impl_->attrs_for(cell.attr), impl_->pair_for(cell.attr), nullptr);
