@@ -242,6 +242,7 @@ void install_catalogue(const fs::path& home, const fs::path& data_dir) {
   for (fs::directory_iterator it(docs, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string n = it->path().filename().string();
     if (os::lower(it->path().extension().string()) != ".txt") continue;
+    if (os::equals_nocase(n, "catalogue.txt")) continue;  // the rows below, not a document
     if (os::find_nocase(home, n)) continue;
     std::string text = cp437::from_utf8(os::read_file(it->path()));
     // DOS line ends, as the system's own text files have them.
