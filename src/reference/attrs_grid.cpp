@@ -35,15 +35,15 @@ class Grid {
   Grid(App& app, Table& t) : app_(app), t_(t) {}
 
   void run() {
-    screen::WindowSpec spec;
-    spec.top = 1;
-    spec.bottom = 23;
-    spec.left = 0;
-    spec.right = 79;
-    spec.title = "^Y newline   ^T delete   ^W save   Esc";
-    spec.border = screen::Border::single;
-    spec.attr = colours::hdg(app_);
-    int w = app_.scr.open_window(spec);
+    screen::WindowSpec desc;
+    desc.top = 1;
+    desc.bottom = 23;
+    desc.left = 0;
+    desc.right = 79;
+    desc.title = "^Y newline   ^T delete   ^W save   Esc";
+    desc.border = screen::Border::single;
+    desc.attr = colours::hdg(app_);
+    int w = app_.scr.open_window(desc);
     t_.set_hide_deleted(false);
     t_.set_order(1);
     load_rows();

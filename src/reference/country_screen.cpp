@@ -254,14 +254,14 @@ class CountryScreen {
       return;
     }
     CountryValues v = values_of(*t_);
-    screen::WindowSpec spec;
-    spec.top = 2;
-    spec.left = 46;
-    spec.bottom = 8;
-    spec.right = 78;
-    spec.border = screen::Border::single;
-    spec.attr = colours::hdg(app_);
-    int w = app_.scr.open_window(spec);
+    screen::WindowSpec desc;
+    desc.top = 2;
+    desc.left = 46;
+    desc.bottom = 8;
+    desc.right = 78;
+    desc.border = screen::Border::single;
+    desc.attr = colours::hdg(app_);
+    int w = app_.scr.open_window(desc);
     std::string name = trim(v.cname);
     int pad = std::max(0, 29 - static_cast<int>(name.size()));
     std::string head = std::string(static_cast<size_t>(pad / 2), '-') + name +

@@ -129,17 +129,17 @@ void follow_date_change(App& app, Date today) {
 void flags_message_box(App& app) {
   const std::string text = "You really need to deal with N&As which have :?: in flags.    ";
   std::vector<std::string> lines = wrap_text(text, 40);
-  screen::WindowSpec spec;
-  spec.top = 8;
-  spec.left = 14;
-  spec.bottom = 8 + 4 + static_cast<int>(lines.size());
-  spec.right = 65;
-  spec.title = "Flags with :?:";
-  spec.border = screen::Border::double_;
-  spec.shadow = true;
-  spec.attr = colours::hdg(app);
+  screen::WindowSpec desc;
+  desc.top = 8;
+  desc.left = 14;
+  desc.bottom = 8 + 4 + static_cast<int>(lines.size());
+  desc.right = 65;
+  desc.title = "Flags with :?:";
+  desc.border = screen::Border::double_;
+  desc.shadow = true;
+  desc.attr = colours::hdg(app);
   int previous = app.scr.active_window();
-  int win = app.scr.open_window(spec);
+  int win = app.scr.open_window(desc);
   app.scr.say(1, 2, " i ", colours::inv(app));
   for (size_t i = 0; i < lines.size(); ++i) app.scr.say(1 + static_cast<int>(i), 7, lines[i], colours::hdg(app));
   app.scr.say(2 + static_cast<int>(lines.size()), 21, "[  OK  ]", colours::inv(app));

@@ -144,9 +144,9 @@ void write_table(const fs::path& dir, const std::string& name, const table::Stru
   table::Table t(dir / (name + ".dbf"), true, "Sk");
   for (const auto& r : rows) t.append(r);
   for (const std::string& ix : indexes) {
-    auto spec = table::standard_index_key(ix + ".idx");
-    if (!spec) throw std::logic_error("no index key for " + ix);
-    t.index_on(spec->key, dir / (ix + ".idx"));
+    auto desc = table::standard_index_key(ix + ".idx");
+    if (!desc) throw std::logic_error("no index key for " + ix);
+    t.index_on(desc->key, dir / (ix + ".idx"));
   }
   t.close();
 }

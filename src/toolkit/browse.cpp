@@ -293,7 +293,7 @@ class RowEnv : public expr::Env {
 };
 
 struct Col {
-  BrowseColumn spec;
+  BrowseColumn desc;
   int field = -1;       // index in the table; -1 for a computed column
   table::Field info;
   int width = 0;
@@ -529,25 +529,25 @@ bool Browser::setup(const std::string& llbrowse) {
       }
     }
     RowEnv env(app_, *t_, nullptr);
-    for (const BrowseColumn& spec : list.columns) {
+    for (const BrowseColumn& desc : list.columns) {
       Col c;
-      c.spec = spec;
-      if (spec.expression.empty()) {
-        c.field = t_->field_index(spec.name);
+      c.desc = desc;
+      if (desc.expression.empty()) {
+        c.field = t_->field_index(desc.name);
         if (c.field < 0) {
-          problem = "The browse names the field " + upper(spec.name) + ", which table " + t_->alias() + " does not have.";
+          problem = "The browse names the field " + upper(desc.name) + ", which table " + t_->alias() + " does not have.";
           break;
         }
         c.info = t_->fields()[static_cast<size_t>(c.field)];
-        c.spec.name = c.info.name;
-        c.editable = mod_ && !spec.read_only && c.info.type != 'M';
+        c.desc.name = c.info.name;
+        c.editable = mod_ && !desc.read_only && c.info.type != 'M';
       } else {
-        c.computed = prepare(spec.expression, opt_.functions);
+        c.computed = prepare(desc.expression, opt_.functions);
         if (!c.computed.hook) c.computed.whole.eval(env);  // names it cannot find show now
       }
-      c.check = prepare(spec.check, opt_.functions);
-      if (c.spec.heading.empty() && spec.heading.empty()) c.spec.heading = spec.name;
-      c.width = spec.width;
+      c.check = prepare(desc.check, opt_.functions);
+      if (c.desc.heading.empty() && desc.heading.empty()) c.desc.heading = desc.name;
+      c.width = desc.width;
       if (c.width == 0) {
         int w = 0;
         if (c.field >= 0) {
@@ -555,7 +555,7 @@ bool Browser::setup(const std::string& llbrowse) {
         } else if (!c.computed.hook) {
           w = static_cast<int>(show_value(c.computed.whole.eval(env), nullptr).size());
         }
-        c.width = std::max({w, static_cast<int>(c.spec.heading.size()), 1});
+        c.width = std::max({w, static_cast<int>(c.desc.heading.size()), 1});
       }
       cols_.push_back(std::move(c));
     }
@@ -625,9 +625,9 @@ void Browser::enter_cell() {
   t_->go_to(static_cast<uint32_t>(cur_));
   ebuf_ = pad(show_value(cell_value(c), &c.info), static_cast<size_t>(edit_width(c.info)));
   editing_ = true;
-  if (!c.spec.picture.empty())
-    while (epos_ < static_cast<int>(c.spec.picture.size()) && epos_ + 1 < static_cast<int>(ebuf_.size()) &&
-           !template_char(c.spec.picture[static_cast<size_t>(epos_)]))
+  if (!c.desc.picture.empty())
+    while (epos_ < static_cast<int>(c.desc.picture.size()) && epos_ + 1 < static_cast<int>(ebuf_.size()) &&
+           !template_char(c.desc.picture[static_cast<size_t>(epos_)]))
       ++epos_;
 }
 
@@ -648,9 +648,9 @@ bool Browser::commit_cell() {
     buf[c.field] = *v;
   }
   int move = 0;
-  if (!c.check.empty() && (echanged_ || c.spec.forced)) {
+  if (!c.check.empty() && (echanged_ || c.desc.forced)) {
     t_->go_to(static_cast<uint32_t>(cur_));
-    std::optional<Value> verdict = safe_call(c.check, c.spec.name, true);
+    std::optional<Value> verdict = safe_call(c.check, c.desc.name, true);
     bool ok = true;
     if (verdict && verdict->is_logical()) ok = verdict->logical();
     if (verdict && verdict->is_number()) {
@@ -772,7 +772,7 @@ void Browser::draw() {
     const Col& c = cols_[static_cast<size_t>(i)];
     app_.scr.say(0, x, "\xB3", hdg);
     line[static_cast<size_t>(x)] = '\xC5';
-    app_.scr.say(0, x + 1, pad(c.spec.heading, static_cast<size_t>(c.width)), hdg);
+    app_.scr.say(0, x + 1, pad(c.desc.heading, static_cast<size_t>(c.width)), hdg);
     x += c.width + 1;
   }
   app_.scr.say(1, 0, line, hdg);
@@ -892,7 +892,7 @@ void Browser::type_char(char ch) {
     return;
   }
   const Col& c = cols_[static_cast<size_t>(ccol_)];
-  const std::string& pic = c.spec.picture;
+  const std::string& pic = c.desc.picture;
   const int len = static_cast<int>(ebuf_.size());
   char p = epos_ < static_cast<int>(pic.size()) ? pic[static_cast<size_t>(epos_)] : 0;
   if (p && !template_char(p)) p = 'X';  // a literal the cursor could not step over
@@ -958,18 +958,18 @@ Leave Browser::run(const std::string& title) {
   });
   app_.scr.show_cursor(true);
 
-  screen::WindowSpec spec;
+  screen::WindowSpec desc;
   const int mr = app_.scr.main_rows(), mc = app_.scr.main_cols();
   int w = std::clamp(opt_.width, 6, mc), d = std::clamp(opt_.depth, 5, mr);
   int left = std::clamp(opt_.from_col, 0, mc - w), top = std::clamp(opt_.from_row, 0, mr - d);
-  spec.top = top;
-  spec.left = left;
-  spec.bottom = top + d - 1;
-  spec.right = left + w - 1;
-  spec.title = title;
-  spec.border = screen::Border::single;
-  spec.attr = colours::hdg(app_);
-  restore.window = app_.scr.open_window(spec);
+  desc.top = top;
+  desc.left = left;
+  desc.bottom = top + d - 1;
+  desc.right = left + w - 1;
+  desc.title = title;
+  desc.border = screen::Border::single;
+  desc.attr = colours::hdg(app_);
+  restore.window = app_.scr.open_window(desc);
 
   t_->go_top();
   cur_ = t_->eof() ? 0 : t_->recno();
@@ -978,7 +978,7 @@ Leave Browser::run(const std::string& title) {
   enter_cell();
   Leave how = Leave::escape;
   for (;;) {
-    if (!cols_.empty() && cur_ > 0) app_.field_name = cols_[static_cast<size_t>(ccol_)].spec.name;
+    if (!cols_.empty() && cur_ > 0) app_.field_name = cols_[static_cast<size_t>(ccol_)].desc.name;
     draw();
     place_cursor();
     std::optional<keys::Key> key = app_.kb.read(0, true);

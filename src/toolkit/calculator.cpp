@@ -43,15 +43,15 @@ int digits_of(const std::string& entry) {
 class CalculatorWindow {
  public:
   explicit CalculatorWindow(App& app) : app_(app) {
-    screen::WindowSpec spec;
-    spec.top = 2;
-    spec.left = 39;
-    spec.bottom = 2 + 19.2 + 1;
-    spec.right = 39 + 23 + 1;
-    spec.border = screen::Border::single;
-    spec.attr = colours::hdg(app);
-    id_ = app.scr.open_window(spec);
-    app.scr.clear(spec.attr);
+    screen::WindowSpec desc;
+    desc.top = 2;
+    desc.left = 39;
+    desc.bottom = 2 + 19.2 + 1;
+    desc.right = 39 + 23 + 1;
+    desc.border = screen::Border::single;
+    desc.attr = colours::hdg(app);
+    id_ = app.scr.open_window(desc);
+    app.scr.clear(desc.attr);
   }
   ~CalculatorWindow() { app_.scr.close_window(id_); }
   CalculatorWindow(const CalculatorWindow&) = delete;

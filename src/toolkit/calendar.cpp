@@ -179,15 +179,15 @@ std::string kr_caldr(App& app, const std::string& caldmmmy, const std::string& g
   {
     CalendarScope scope(app);
     app.vars.set("m_cmenu", "");
-    screen::WindowSpec spec;
-    spec.top = 2;
-    spec.left = 42;
-    spec.bottom = 2 + 11 + 1;
-    spec.right = 79;
-    spec.title = " Calendar";
-    spec.border = screen::Border::single;
-    spec.attr = colours::nor(app);
-    scope.own_window(app.scr.open_window(spec));
+    screen::WindowSpec desc;
+    desc.top = 2;
+    desc.left = 42;
+    desc.bottom = 2 + 11 + 1;
+    desc.right = 79;
+    desc.title = " Calendar";
+    desc.border = screen::Border::single;
+    desc.attr = colours::nor(app);
+    scope.own_window(app.scr.open_window(desc));
     app.scr.clear(colours::nor(app));
 
     MonthGrid grid(app);

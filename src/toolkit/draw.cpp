@@ -109,11 +109,11 @@ void string_box(App& app, int r1, int c1, int r2, int c2, std::string s, screen:
 // Opens a pop-up window with the key bindings set aside, runs BODY in it, and puts back the
 // window that was active and the bindings.
 template <typename Body>
-void with_popup(App& app, const screen::WindowSpec& spec, Body body) {
+void with_popup(App& app, const screen::WindowSpec& desc, Body body) {
   app.kb.push_bindings();
   app.kb.clear_bindings();
   int before = app.scr.active_window();
-  int id = app.scr.open_window(spec);
+  int id = app.scr.open_window(desc);
   try {
     body();
   } catch (...) {
@@ -218,15 +218,15 @@ void kr_stit(App& app, int lrow, const std::string& lhd, int llen) {
 bool kr_pop_e(App& app, const std::string& err_mess) {
   std::vector<std::string> lines = wrap_text(err_mess, 34);
   int n = static_cast<int>(lines.size());
-  screen::WindowSpec spec;
-  spec.top = std::max(0, 20 - n);
-  spec.left = 42;
-  spec.bottom = 23;
-  spec.right = 79;
-  spec.border = screen::Border::double_;
-  spec.shadow = true;
-  spec.attr = colours::fls(app);
-  with_popup(app, spec, [&] {
+  screen::WindowSpec desc;
+  desc.top = std::max(0, 20 - n);
+  desc.left = 42;
+  desc.bottom = 23;
+  desc.right = 79;
+  desc.border = screen::Border::double_;
+  desc.shadow = true;
+  desc.attr = colours::fls(app);
+  with_popup(app, desc, [&] {
     screen::Attr a = colours::fls(app);
     if (n == 1) {
       std::string line = trim(lines[0]);
@@ -253,15 +253,15 @@ bool kr_pop_m(App& app, double row, double col, const std::string& popmess) {
   if (col + static_cast<double>(lines[0].size()) > 76) col = 46;
   if (row + n > 21) row = 21 - n;
   if (row < 0) row = 0;
-  screen::WindowSpec spec;
-  spec.top = row;
-  spec.left = col;
-  spec.bottom = row + 1 + n;
-  spec.right = col + std::min(33, static_cast<int>(popmess.size()) + 3);
-  spec.border = screen::Border::double_;
-  spec.shadow = true;
-  spec.attr = colours::hdg(app);
-  with_popup(app, spec, [&] {
+  screen::WindowSpec desc;
+  desc.top = row;
+  desc.left = col;
+  desc.bottom = row + 1 + n;
+  desc.right = col + std::min(33, static_cast<int>(popmess.size()) + 3);
+  desc.border = screen::Border::double_;
+  desc.shadow = true;
+  desc.attr = colours::hdg(app);
+  with_popup(app, desc, [&] {
     for (int i = 0; i < n; ++i) app.scr.say(i + 0.3, 1, trim_left(lines[i]), colours::fls(app));
     bool cursor = app.scr.cursor_shown();
     app.scr.show_cursor(false);

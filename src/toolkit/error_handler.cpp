@@ -95,20 +95,20 @@ std::vector<std::string> inspection_lines(App& app) {
 }  // namespace
 
 void maintainer_inspection(App& app) {
-  screen::WindowSpec spec;
-  spec.top = 14;
-  spec.left = 10;
-  spec.bottom = 21;
-  spec.right = 71;
-  spec.title = " Maintainer ";
-  spec.border = screen::Border::double_;
-  spec.attr = colours::hdg(app);
-  int id = app.scr.open_window(spec);
-  app.scr.clear(spec.attr);
+  screen::WindowSpec desc;
+  desc.top = 14;
+  desc.left = 10;
+  desc.bottom = 21;
+  desc.right = 71;
+  desc.title = " Maintainer ";
+  desc.border = screen::Border::double_;
+  desc.attr = colours::hdg(app);
+  int id = app.scr.open_window(desc);
+  app.scr.clear(desc.attr);
   int row = 0;
   for (const std::string& l : inspection_lines(app)) {
     if (row > 4) break;
-    app.scr.say(row++, 1, l.substr(0, 58), spec.attr);
+    app.scr.say(row++, 1, l.substr(0, 58), desc.attr);
   }
   app.scr.say(5, 1, "<Any key> to go on", colours::inv(app));
   app.kb.read(0, false);
@@ -240,14 +240,14 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
   app.scr.show_cursor(false);
 
   // 3-4. The window and what went wrong.
-  screen::WindowSpec spec;
-  spec.top = 4;
-  spec.left = 25;
-  spec.bottom = 4 + 8 + 1;
-  spec.right = 25 + 45 + 1;
-  spec.border = screen::Border::single;
-  spec.attr = colours::nor(app);
-  const int win = app.scr.open_window(spec);
+  screen::WindowSpec desc;
+  desc.top = 4;
+  desc.left = 25;
+  desc.bottom = 4 + 8 + 1;
+  desc.right = 25 + 45 + 1;
+  desc.border = screen::Border::single;
+  desc.attr = colours::nor(app);
+  const int win = app.scr.open_window(desc);
   const screen::Attr nor = colours::nor(app);
   app.scr.clear(nor);
   std::vector<std::string> lines =

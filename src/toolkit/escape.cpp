@@ -22,16 +22,16 @@ void kr_esc(App& app, const std::string& lprog) {
   app.scr.show_cursor(false);
 
   // 2. The window.
-  screen::WindowSpec spec;
-  spec.top = 4;
-  spec.left = 25;
-  spec.bottom = 4 + 5 + 1;
-  spec.right = 25 + 45 + 1;
-  spec.border = screen::Border::single;
-  spec.attr = colours::nor(app);
-  const int win = app.scr.open_window(spec);
-  app.scr.clear(spec.attr);
-  app.scr.say(1, 3, "You just pressed escape.", spec.attr);
+  screen::WindowSpec desc;
+  desc.top = 4;
+  desc.left = 25;
+  desc.bottom = 4 + 5 + 1;
+  desc.right = 25 + 45 + 1;
+  desc.border = screen::Border::single;
+  desc.attr = colours::nor(app);
+  const int win = app.scr.open_window(desc);
+  app.scr.clear(desc.attr);
+  app.scr.say(1, 3, "You just pressed escape.", desc.attr);
   kr_mnu(app, 4, 3, "", "", "<Any key>-to-resume   <G>o-to-MainMenu ^", 0);
 
   // 3. One key.

@@ -475,14 +475,14 @@ void trim_catalogue(App& app) {
   for (t.go_top(); !t.eof(); t.skip(1)) {
     ++visited;
     if (window == 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) {
-      screen::WindowSpec spec;
-      spec.top = 15;
-      spec.left = 30;
-      spec.bottom = 17;
-      spec.right = 60;
-      spec.border = screen::Border::single;
-      spec.attr = colours::hdg(app);
-      window = app.scr.open_window(spec);
+      screen::WindowSpec desc;
+      desc.top = 15;
+      desc.left = 30;
+      desc.bottom = 17;
+      desc.right = 60;
+      desc.border = screen::Border::single;
+      desc.attr = colours::hdg(app);
+      window = app.scr.open_window(desc);
     }
     if (window) {
       char buf[64];

@@ -58,16 +58,16 @@ void ensure_font_array(App& app) {
 // The pick list of faces: answers the chosen index, or -1 after Esc.
 int choose_face(App& app, const std::vector<std::string>& faces, const std::string& current) {
   const screen::Attr hdg = colours::hdg(app), nor = colours::nor(app), inv = colours::inv(app);
-  screen::WindowSpec spec;
-  spec.top = 3;
-  spec.left = 20;
-  spec.bottom = 21;
-  spec.right = 62;
-  spec.title = " Print font ";
-  spec.border = screen::Border::double_;
-  spec.shadow = true;
-  spec.attr = hdg;
-  const int win = app.scr.open_window(spec);
+  screen::WindowSpec desc;
+  desc.top = 3;
+  desc.left = 20;
+  desc.bottom = 21;
+  desc.right = 62;
+  desc.title = " Print font ";
+  desc.border = screen::Border::double_;
+  desc.shadow = true;
+  desc.attr = hdg;
+  const int win = app.scr.open_window(desc);
   const int rows = app.scr.rows() - 2, width = app.scr.cols();
   int at = 0;
   for (size_t i = 0; i < faces.size(); ++i)
@@ -116,16 +116,16 @@ int choose_face(App& app, const std::vector<std::string>& faces, const std::stri
 // Asks for the size and style of a print font in FACE; false after Esc.
 bool choose_size_and_style(App& app, const std::string& face, double& size, std::string& style) {
   const screen::Attr hdg = colours::hdg(app), nor = colours::nor(app);
-  screen::WindowSpec spec;
-  spec.top = 8;
-  spec.left = 20;
-  spec.bottom = 13;
-  spec.right = 62;
-  spec.title = " " + face + " ";
-  spec.border = screen::Border::double_;
-  spec.shadow = true;
-  spec.attr = hdg;
-  const int win = app.scr.open_window(spec);
+  screen::WindowSpec desc;
+  desc.top = 8;
+  desc.left = 20;
+  desc.bottom = 13;
+  desc.right = 62;
+  desc.title = " " + face + " ";
+  desc.border = screen::Border::double_;
+  desc.shadow = true;
+  desc.attr = hdg;
+  const int win = app.scr.open_window(desc);
   app.scr.clear(nor);
   app.scr.say(1, 2, "Size in points (6 to 72)", nor);
   app.scr.say(2, 2, "Style (N, B, I or BI)", nor);

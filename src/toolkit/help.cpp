@@ -155,8 +155,8 @@ std::vector<std::string> shown_lines(const std::string& text, int width) {
 // A window open while in scope; the window that was active before is active again afterwards.
 class OpenWindow {
  public:
-  OpenWindow(App& app, const screen::WindowSpec& spec)
-      : app_(app), before_(app.scr.active_window()), id_(app.scr.open_window(spec)) {}
+  OpenWindow(App& app, const screen::WindowSpec& desc)
+      : app_(app), before_(app.scr.active_window()), id_(app.scr.open_window(desc)) {}
   ~OpenWindow() {
     app_.scr.close_window(id_);
     if (before_ != 0 && app_.scr.window(before_)) app_.scr.activate(before_);
@@ -173,16 +173,16 @@ class OpenWindow {
 
 // A box of fixed lines until any key.
 void info_box(App& app, int top, int left, int rows, int cols, const std::vector<std::string>& lines) {
-  screen::WindowSpec spec;
-  spec.top = top;
-  spec.left = left;
-  spec.bottom = top + rows - 1;
-  spec.right = left + cols - 1;
-  spec.border = screen::Border::double_;
-  spec.attr = colours::hdg(app);
-  OpenWindow box(app, spec);
-  app.scr.clear(spec.attr);
-  for (size_t i = 0; i < lines.size(); ++i) app.scr.say(static_cast<int>(i), 1, lines[i], spec.attr);
+  screen::WindowSpec desc;
+  desc.top = top;
+  desc.left = left;
+  desc.bottom = top + rows - 1;
+  desc.right = left + cols - 1;
+  desc.border = screen::Border::double_;
+  desc.attr = colours::hdg(app);
+  OpenWindow box(app, desc);
+  app.scr.clear(desc.attr);
+  for (size_t i = 0; i < lines.size(); ++i) app.scr.say(static_cast<int>(i), 1, lines[i], desc.attr);
   app.kb.read(0, false);
 }
 
@@ -232,10 +232,10 @@ class HelpScope {
 
 // Shows ROW's text in its window; answers the new geometry to store (X) or nullopt (Esc).
 std::optional<HelpRow> show_row(App& app, const HelpRow& row) {
-  screen::WindowSpec spec = help_window_spec(row, app.scr.main_rows(), app.scr.main_cols());
-  spec.title = " Help " + std::string(25, ' ') + "<Esc>  e<X>it";
-  spec.attr = colours::hdg(app);
-  OpenWindow window(app, spec);
+  screen::WindowSpec desc = help_window_spec(row, app.scr.main_rows(), app.scr.main_cols());
+  desc.title = " Help " + std::string(25, ' ') + "<Esc>  e<X>it";
+  desc.attr = colours::hdg(app);
+  OpenWindow window(app, desc);
   const int id = window.id();
   enum class Mode { scroll, move, size } mode = Mode::scroll;
   int first = 0;
@@ -246,9 +246,9 @@ std::optional<HelpRow> show_row(App& app, const HelpRow& row) {
     const int rows = inner_rows(s);
     first = std::clamp(first, 0, std::max(0, static_cast<int>(lines.size()) - rows));
     app.scr.activate(id);
-    app.scr.clear(spec.attr);
+    app.scr.clear(desc.attr);
     for (int i = 0; i < rows && first + i < static_cast<int>(lines.size()); ++i)
-      app.scr.say(i, 0, lines[static_cast<size_t>(first + i)], spec.attr);
+      app.scr.say(i, 0, lines[static_cast<size_t>(first + i)], desc.attr);
     std::optional<keys::Key> k = app.kb.read(0, false);
     if (!k) continue;
     const int code = k->code;

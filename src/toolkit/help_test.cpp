@@ -330,9 +330,9 @@ TEST(HelpTexts, TheInstalledTableHoldsTheShippedTextsAndIsNeverReplaced) {
   };
   const Case cases[] = {
       {{{"krev"}, "lproceed", "", "", ""}, "Proceed"},
-      {{{"krev"}, "", "FLDR", "", ""}, "The folder manager"},
-      {{{"krev"}, "", "FLDR_B", "", ""}, "Backing up"},
-      {{{"krev"}, "", "FLDR_R", "", ""}, "Restoring"},
+      {{{"kr_fldr"}, "", "FLDR", "", ""}, "The folder manager"},
+      {{{"kr_fldr"}, "", "FLDR_B", "", ""}, "Backing up"},
+      {{{"kr_fldr"}, "", "FLDR_R", "", ""}, "Restoring"},
       {{{"krev"}, "", "", "", ""}, "The main menu"},
       {{{"krev13a"}, "m_sta_dmmy", "", "", ""}, "The stat-date"},
       {{{"kr_caldr"}, "", "", "", ""}, "The calendar"},

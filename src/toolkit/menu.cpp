@@ -294,16 +294,16 @@ int popup_choose(App& app, const std::vector<std::string>& entries) {
   const int n = static_cast<int>(entries.size());
   if (n == 0) return 0;
   screen::Attr hdg = colours::hdg(app), inv = colours::inv(app);
-  screen::WindowSpec spec;
-  spec.top = 5;
-  spec.left = 20;
-  spec.bottom = 13.5 + n;
-  spec.right = 59;
-  spec.title = "F2 LookUp/Calculate";
-  spec.border = screen::Border::single;
-  spec.attr = hdg;
+  screen::WindowSpec desc;
+  desc.top = 5;
+  desc.left = 20;
+  desc.bottom = 13.5 + n;
+  desc.right = 59;
+  desc.title = "F2 LookUp/Calculate";
+  desc.border = screen::Border::single;
+  desc.attr = hdg;
   int previous = app.scr.active_window();
-  int win = app.scr.open_window(spec);
+  int win = app.scr.open_window(desc);
 
   // Rows of the entries: one after another from row 2, an empty row before a Calendar that is
   // not the first entry.

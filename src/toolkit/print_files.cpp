@@ -443,17 +443,17 @@ std::optional<std::string> choose_printer(App& app) {
   shown.push_back(std::string(kPdfPrinter) + "  (written into this folder)");
 
   const int visible = std::min<int>(static_cast<int>(names.size()), 12);
-  screen::WindowSpec spec;
-  spec.top = 5;
-  spec.left = 12;
-  spec.bottom = 5 + visible + (list.reason.empty() ? 3 : 5);
-  spec.right = 67;
-  spec.title = " Print to ";
-  spec.border = screen::Border::double_;
-  spec.shadow = true;
-  spec.attr = colours::hdg(app);
+  screen::WindowSpec desc;
+  desc.top = 5;
+  desc.left = 12;
+  desc.bottom = 5 + visible + (list.reason.empty() ? 3 : 5);
+  desc.right = 67;
+  desc.title = " Print to ";
+  desc.border = screen::Border::double_;
+  desc.shadow = true;
+  desc.attr = colours::hdg(app);
   const int was = app.scr.active_window();
-  const int win = app.scr.open_window(spec);
+  const int win = app.scr.open_window(desc);
   const int width = app.scr.cols();
   int top = 0;
   std::optional<std::string> answer;

@@ -24,8 +24,8 @@ std::string lower_text(std::string s) {
 // A window covering the main screen; closed with the scope.
 class WindowScope {
  public:
-  WindowScope(App& app, const screen::WindowSpec& spec) : app_(app), was_(app.scr.active_window()) {
-    id_ = app.scr.open_window(spec);
+  WindowScope(App& app, const screen::WindowSpec& desc) : app_(app), was_(app.scr.active_window()) {
+    id_ = app.scr.open_window(desc);
   }
   ~WindowScope() {
     app_.scr.close_window(id_);
@@ -91,15 +91,15 @@ std::vector<std::string> text_lines(std::string_view text) {
 }
 
 int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptions& options) {
-  screen::WindowSpec spec;
-  spec.top = 0;
-  spec.left = 0;
-  spec.bottom = app.scr.main_rows() - 1;
-  spec.right = app.scr.main_cols() - 1;
-  spec.border = screen::Border::none;
-  spec.attr = kBlackOnWhite;
-  spec.font_scale_pct = std::clamp(options.font_scale_pct, 50, 400);
-  WindowScope window(app, spec);
+  screen::WindowSpec desc;
+  desc.top = 0;
+  desc.left = 0;
+  desc.bottom = app.scr.main_rows() - 1;
+  desc.right = app.scr.main_cols() - 1;
+  desc.border = screen::Border::none;
+  desc.attr = kBlackOnWhite;
+  desc.font_scale_pct = std::clamp(options.font_scale_pct, 50, 400);
+  WindowScope window(app, desc);
   const bool cursor = app.scr.cursor_shown();
   app.scr.show_cursor(false);
 
@@ -197,15 +197,15 @@ int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptio
 
 bool edit_lines(App& app, std::vector<std::string>& lines, const std::string& title, int rows,
                 int cols, int font_scale_pct) {
-  screen::WindowSpec spec;
+  screen::WindowSpec desc;
   const int pct = std::clamp(font_scale_pct, 50, 400);
-  spec.top = 1;
-  spec.left = 1;
-  spec.bottom = 1 + std::max(1, rows * 100 / pct) - 1;
-  spec.right = 1 + std::max(1, cols * 100 / pct) - 1;
-  spec.font_scale_pct = pct;
-  spec.attr = kBlackOnWhite;
-  WindowScope window(app, spec);
+  desc.top = 1;
+  desc.left = 1;
+  desc.bottom = 1 + std::max(1, rows * 100 / pct) - 1;
+  desc.right = 1 + std::max(1, cols * 100 / pct) - 1;
+  desc.font_scale_pct = pct;
+  desc.attr = kBlackOnWhite;
+  WindowScope window(app, desc);
   const bool cursor = app.scr.cursor_shown();
 
   std::vector<std::string> text = lines;

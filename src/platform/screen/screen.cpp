@@ -137,7 +137,7 @@ struct Target {
 
 struct Window {
   int id = 0;
-  WindowSpec spec;
+  WindowSpec desc;
   Target t;
 };
 
@@ -249,12 +249,12 @@ int Screen::cursor_col() const { return st_->target().cur_c; }
 void Screen::show_cursor(bool on) { st_->cursor_on = on; }
 bool Screen::cursor_shown() const { return st_->cursor_on; }
 
-int Screen::open_window(const WindowSpec& spec) {
+int Screen::open_window(const WindowSpec& desc) {
   Window w;
   w.id = st_->next_id++;
-  w.spec = spec;
-  auto [rows, cols] = grid_size(spec);
-  w.t.grid = Grid(rows, cols, Cell{' ', spec.attr});
+  w.desc = desc;
+  auto [rows, cols] = grid_size(desc);
+  w.t.grid = Grid(rows, cols, Cell{' ', desc.attr});
   st_->windows.push_back(std::move(w));
   st_->active = st_->windows.back().id;
   return st_->active;
@@ -285,19 +285,19 @@ int Screen::active_window() const { return st_->active; }
 
 const WindowSpec* Screen::window(int id) const {
   const Window* w = st_->find(id);
-  return w ? &w->spec : nullptr;
+  return w ? &w->desc : nullptr;
 }
 
 void Screen::move_window(int id, double top, double left, double bottom, double right) {
   Window* w = st_->find(id);
   if (!w) throw std::out_of_range("no such window");
-  w->spec.top = top;
-  w->spec.left = left;
-  w->spec.bottom = bottom;
-  w->spec.right = right;
-  auto [rows, cols] = grid_size(w->spec);
+  w->desc.top = top;
+  w->desc.left = left;
+  w->desc.bottom = bottom;
+  w->desc.right = right;
+  auto [rows, cols] = grid_size(w->desc);
   if (rows != w->t.grid.rows() || cols != w->t.grid.cols())
-    w->t.grid = resized(w->t.grid, rows, cols, Cell{' ', w->spec.attr});
+    w->t.grid = resized(w->t.grid, rows, cols, Cell{' ', w->desc.attr});
 }
 
 std::shared_ptr<const Image> Screen::save_image() const {
@@ -330,8 +330,8 @@ struct Placement {
 };
 
 Placement place(const Window& w) {
-  Frame f = frame_of(w.spec);
-  int b = w.spec.border == Border::none ? 0 : 1;
+  Frame f = frame_of(w.desc);
+  int b = w.desc.border == Border::none ? 0 : 1;
   Placement p;
   p.top = f.top;
   p.left = f.left;
@@ -344,7 +344,7 @@ Placement place(const Window& w) {
 
 void draw_window(Grid& pic, const Window& w) {
   Placement p = place(w);
-  const WindowSpec& s = w.spec;
+  const WindowSpec& s = w.desc;
   Cell blank{' ', s.attr};
   pic.fill(p.top, p.left, p.bottom, p.right, blank);
   for (int r = 0; r < w.t.grid.rows(); ++r)

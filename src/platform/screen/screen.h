@@ -126,7 +126,7 @@ class Screen {
   bool cursor_shown() const;
 
   // Windows: open makes the new window active; close removes it and activates the main screen.
-  int open_window(const WindowSpec& spec);
+  int open_window(const WindowSpec& desc);
   void close_window(int id);
   void activate(int id);          // 0 = the main screen
   int active_window() const;      // 0 = the main screen

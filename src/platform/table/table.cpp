@@ -176,22 +176,22 @@ void Table::rebuild_all() {
   for (auto& ix : indexes_) rebuild(*ix);
 }
 
-void Table::open_index(const IndexSpec& spec) {
+void Table::open_index(const IndexSpec& desc) {
   sync();
-  std::string key = spec.key;
-  bool unique = spec.unique;
-  if (auto h = Index::read_header(spec.path)) {
+  std::string key = desc.key;
+  bool unique = desc.unique;
+  if (auto h = Index::read_header(desc.path)) {
     key = h->key;
     unique = h->unique;
   } else if (key.empty()) {
-    if (auto s = standard_index_key(spec.path.filename().string())) key = s->key;
+    if (auto s = standard_index_key(desc.path.filename().string())) key = s->key;
   }
   if (key.empty()) {
-    if (!fs::exists(spec.path))
-      throw TableMissing("Index file " + spec.path.filename().string() + " does not exist.");
-    throw TableError("Index file " + spec.path.filename().string() + " is damaged and its key is not known.");
+    if (!fs::exists(desc.path))
+      throw TableMissing("Index file " + desc.path.filename().string() + " does not exist.");
+    throw TableError("Index file " + desc.path.filename().string() + " is damaged and its key is not known.");
   }
-  auto ix = std::make_unique<Index>(spec.path, key, unique, *dbf_);
+  auto ix = std::make_unique<Index>(desc.path, key, unique, *dbf_);
   if (!ix->load(*dbf_)) rebuild(*ix);
   indexes_.push_back(std::move(ix));
   if (indexes_.size() == 1) order_ = 1;

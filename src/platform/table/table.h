@@ -76,10 +76,10 @@ class Table : public expr::Env {
   uint32_t reccount();
 
   // Index files. open_index attaches an index file: one whose file matches the table is read,
-  // one that is stale, damaged or foreign is rebuilt (from its own key, SPEC's key or the
+  // one that is stale, damaged or foreign is rebuilt (from its own key, DESC's key or the
   // standard key of its name); a missing one is built when its key is known, otherwise
   // TableMissing. The first index opened becomes the controlling order.
-  void open_index(const IndexSpec& spec);
+  void open_index(const IndexSpec& desc);
   // Builds a new index file of KEY, attaches it and makes it the controlling order.
   void index_on(const std::string& key, const fs::path& file, bool unique = false);
   void close_indexes();
