@@ -1,4 +1,5 @@
 #include "reference/housekeeping.h"
+#include "platform/value/text.h"
 
 #include "reference/attrs_grid.h"
 #include "reference/colours_screen.h"
@@ -16,12 +17,6 @@ namespace krev {
 namespace {
 
 bool maintainer(const App& app) { return app.vars.logical("m_test"); }
-
-std::string rtrim(std::string s) {
-  const size_t end = s.find_last_not_of(' ');
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  return s;
-}
 
 // The text an entry shows, as the settings now stand.
 std::string entry_text(const App& app, char key) {

@@ -1,4 +1,5 @@
 #include "reference/organisation.h"
+#include "platform/value/text.h"
 
 #include "platform/keys/keys.h"
 #include "toolkit/colours.h"
@@ -9,12 +10,6 @@
 namespace krev {
 
 namespace {
-
-std::string rtrim(std::string s) {
-  size_t e = s.find_last_not_of(' ');
-  s.erase(e == std::string::npos ? 0 : e + 1);
-  return s;
-}
 
 std::string pad(std::string s, size_t n) {
   s.resize(n, ' ');

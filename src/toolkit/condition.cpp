@@ -1,4 +1,5 @@
 #include "toolkit/condition.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <array>
@@ -38,12 +39,6 @@ bool splits_before(char prev, char c) {
   }
   if (is_letter(c) || is_digit(c) || one_of(c, "_[]!")) return one_of(prev, "+&$=><!");
   return false;
-}
-
-std::string rtrim(std::string s) {
-  const size_t last = s.find_last_not_of(' ');
-  s.erase(last == std::string::npos ? 0 : last + 1);
-  return s;
 }
 
 std::string lower(std::string s) {

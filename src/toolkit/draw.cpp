@@ -1,4 +1,5 @@
 #include "toolkit/draw.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +12,6 @@ namespace krev {
 namespace {
 
 int cut(double x) { return static_cast<int>(std::floor(x)); }
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
 
 std::string trim_left(const std::string& s) {
   size_t a = s.find_first_not_of(' ');

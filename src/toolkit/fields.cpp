@@ -1,4 +1,5 @@
 #include "toolkit/fields.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +24,6 @@ bool is_template_char(char c) { return std::string_view("9#ANX!LY").find(c) != s
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 bool is_letter(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 }  // namespace
 

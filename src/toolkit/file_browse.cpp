@@ -1,4 +1,5 @@
 #include "toolkit/file_browse.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,18 +26,6 @@ namespace krev {
 namespace {
 
 using table::Table;
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 std::string pad(std::string s, size_t n) {
   s.resize(n, ' ');

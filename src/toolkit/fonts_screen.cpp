@@ -1,4 +1,5 @@
 #include "toolkit/fonts_screen.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,6 @@ namespace {
 std::string pad(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
-}
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 std::string size_text(double size) {

@@ -14,17 +14,6 @@ namespace {
 
 using keys::Code;
 
-// Keeps the Escape interrupt off for a scope and puts the previous setting back.
-class EscapeOff {
- public:
-  explicit EscapeOff(App& app) : kb_(app.kb), was_(app.kb.escape_armed()) { kb_.arm_escape(false); }
-  ~EscapeOff() { kb_.arm_escape(was_); }
-
- private:
-  keys::Keyboard& kb_;
-  bool was_;
-};
-
 // Hides the cursor for a scope.
 class CursorOff {
  public:
@@ -106,14 +95,14 @@ void kr_beep(App& app, int ltimes) {
 }
 
 void kr_flush(App& app) {
-  EscapeOff escape_off(app);
+  keys::EscapeOff escape_off(app.kb);
   app.kb.clear();
   if (app.flush_tables) app.flush_tables(app);
 }
 
 void kr_mnu(App& app, int lrow, int lcol, const std::string& lbeep, const std::string& lwait,
             const std::string& llot, int lfill, const std::string& lchar) {
-  EscapeOff escape_off(app);
+  keys::EscapeOff escape_off(app.kb);
   app.vars.set("m_prv_msg", std::string());
   if (!lbeep.empty()) ring_bell(app);
 

@@ -1,4 +1,5 @@
 #include "toolkit/print_files.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,29 +22,6 @@
 namespace krev {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// Keeps the Escape interrupt off for a scope.
-class EscapeOff {
- public:
-  explicit EscapeOff(App& app) : kb_(app.kb), was_(app.kb.escape_armed()) { kb_.arm_escape(false); }
-  ~EscapeOff() { kb_.arm_escape(was_); }
-
- private:
-  keys::Keyboard& kb_;
-  bool was_;
-};
 
 // The font of a catalogue font letter: normal (m_font 4-6) for "N", small (7-9) otherwise.
 struct PrintFont {
@@ -347,7 +325,7 @@ void preview_and_print(App& app, const fs::path& folder, const std::string& file
     kr_beep(app, 1);
     return;
   }
-  EscapeOff escape_off(app);
+  keys::EscapeOff escape_off(app.kb);
   struct PutBack {
     App& app;
     fs::path cwd;

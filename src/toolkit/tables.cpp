@@ -1,4 +1,5 @@
 #include "toolkit/tables.h"
+#include "platform/value/text.h"
 
 #include <cctype>
 
@@ -16,13 +17,6 @@ namespace krev {
 namespace {
 
 using table::Table;
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
 
 // Splits a list separated by commas and/or blanks.
 std::vector<std::string> split_list(const std::string& s) {

@@ -105,4 +105,18 @@ class Keyboard {
   bool escape_armed_ = false;
 };
 
+// Keeps the Escape interrupt off for a scope (work that must not be broken into) and puts the
+// previous setting back.
+class EscapeOff {
+ public:
+  explicit EscapeOff(Keyboard& kb) : kb_(kb), was_(kb.escape_armed()) { kb_.arm_escape(false); }
+  ~EscapeOff() { kb_.arm_escape(was_); }
+  EscapeOff(const EscapeOff&) = delete;
+  EscapeOff& operator=(const EscapeOff&) = delete;
+
+ private:
+  Keyboard& kb_;
+  bool was_;
+};
+
 }  // namespace krev::keys
