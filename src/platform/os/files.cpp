@@ -86,12 +86,11 @@ void write_all(int fd, const std::string& data, const fs::path& p) {
   }
 }
 
-}  // namespace
-
-void write_atomic(const fs::path& path, const std::string& data) {
+// Writes DATA to a new private file beside PATH and flushes it to disk; returns its name.
+fs::path write_beside(const fs::path& path, const std::string& data, const char* tag) {
   static std::mt19937_64 rng{std::random_device{}()};
   fs::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
+  tmp += tag + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw FileError(errtext(tmp, "create"));
   try {
@@ -103,6 +102,13 @@ void write_atomic(const fs::path& path, const std::string& data) {
     throw;
   }
   ::close(fd);
+  return tmp;
+}
+
+}  // namespace
+
+void write_atomic(const fs::path& path, const std::string& data) {
+  fs::path tmp = write_beside(path, data, ".tmp");
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     std::string msg = errtext(path, "replace");
     ::unlink(tmp.c_str());
@@ -121,21 +127,8 @@ std::string read_file(const fs::path& path) {
 
 bool create_exclusive(const fs::path& path, const std::string& data) {
   // The content is written to a private file first and then linked into place: link() fails
-  // when the name exists, so the marker appears whole and only one process can make it.
-  static std::mt19937_64 rng{std::random_device{}()};
-  fs::path tmp = path;
-  tmp += ".new" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw FileError(errtext(tmp, "create"));
-  try {
-    write_all(fd, data, tmp);
-    if (::fsync(fd) != 0) throw FileError(errtext(tmp, "flush"));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw;
-  }
-  ::close(fd);
+  // when the name exists, so the file appears whole and only one process can make it.
+  fs::path tmp = write_beside(path, data, ".new");
   int rc = ::link(tmp.c_str(), path.c_str());
   int err = errno;
   ::unlink(tmp.c_str());
