@@ -291,8 +291,9 @@ TableState DbfFile::state() const {
   return s;
 }
 
-void DbfFile::read(uint32_t recno, std::string& rec) {
-  rec.resize(reclen_);
+void DbfFile::read(uint32_t recno, std::string& rec) { rec.assign(view(recno)); }
+
+std::string_view DbfFile::view(uint32_t recno) {
   if (recno < 1 || recno > count_)
     throw TableError("Table " + name() + ": record " + std::to_string(recno) + " does not exist.");
   if (cache_first_ == 0 || recno < cache_first_ || recno >= cache_first_ + cache_n_) {
@@ -310,8 +311,8 @@ void DbfFile::read(uint32_t recno, std::string& rec) {
       throw TableError("Table " + name() + " is damaged (record " + std::to_string(recno) + " is cut short).");
     }
   }
-  std::memcpy(rec.data(), cache_.data() + size_t(recno - cache_first_) * reclen_, reclen_);
   last_read_ = recno;
+  return std::string_view(cache_.data() + size_t(recno - cache_first_) * reclen_, reclen_);
 }
 
 DbfFile::WriteScope::WriteScope(DbfFile& f) : f_(f) {

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/table/field.h"
 #include "platform/table/memo.h"
@@ -76,6 +77,9 @@ class DbfFile {
 
   // Reads record RECNO (1 .. reccount) into REC, which is resized to the record size.
   void read(uint32_t recno, std::string& rec);
+  // The bytes of record RECNO (1 .. reccount) where they are held, without a copy; valid until
+  // the next call on this file.
+  std::string_view view(uint32_t recno);
 
   // Scoped write: in shared mode holds the write lock and has refreshed the header. Every
   // write below must happen inside one.

@@ -109,7 +109,7 @@ Index::Index(fs::path path, std::string key, bool unique, const DbfFile& dbf)
   }
 }
 
-std::string Index::key_of(const std::string& rec, const expr::Env& env) const {
+std::string Index::key_of(std::string_view rec, const expr::Env& env) const {
   if (plain_) {
     std::string k;
     for (auto [off, len] : slices_) k.append(rec, static_cast<size_t>(off), static_cast<size_t>(len));

@@ -61,7 +61,7 @@ class Index {
   size_t size() const { return entries_.size(); }
 
   // The key of a record: REC holds its bytes, ENV evaluates expressions over it.
-  std::string key_of(const std::string& rec, const expr::Env& env) const;
+  std::string key_of(std::string_view rec, const expr::Env& env) const;
   bool needs_env() const { return !plain_; }
 
   // Loads the entries from the file when it was written for DBF's present state; false (and

@@ -47,8 +47,11 @@ std::string memo_field(uint32_t block, int len) {
 // Evaluates expressions over a record other than the current one (index builds).
 class Table::RecEnv : public expr::Env {
  public:
-  RecEnv(const Table& t, const std::string& rec, uint32_t recno = 0) : t_(t), rec_(rec), recno_(recno) {}
-  void set_recno(uint32_t r) { recno_ = r; }
+  RecEnv(const Table& t, std::string_view rec, uint32_t recno = 0) : t_(t), rec_(rec), recno_(recno) {}
+  void set(std::string_view rec, uint32_t recno) {
+    rec_ = rec;
+    recno_ = recno;
+  }
   long recno() const override { return static_cast<long>(recno_); }
   bool deleted() const override { return !rec_.empty() && rec_[0] == '*'; }
   uint64_t layout_id() const override { return t_.layout_id_; }
@@ -69,7 +72,7 @@ class Table::RecEnv : public expr::Env {
 
  private:
   const Table& t_;
-  const std::string& rec_;
+  std::string_view rec_;
   uint32_t recno_;
 };
 
@@ -150,7 +153,7 @@ void Table::sync() {
   }
 }
 
-std::vector<std::string> Table::keys_of(const std::string& rec, uint32_t recno) const {
+std::vector<std::string> Table::keys_of(std::string_view rec, uint32_t recno) const {
   std::vector<std::string> k;
   k.reserve(indexes_.size());
   RecEnv env(*this, rec, recno);
@@ -162,11 +165,10 @@ void Table::rebuild(Index& ix) {
   std::vector<Index::Entry> v;
   const uint32_t n = dbf_->reccount();
   v.reserve(n);
-  std::string rec;
-  RecEnv env(*this, rec);
+  RecEnv env(*this, std::string_view());
   for (uint32_t r = 1; r <= n; ++r) {
-    dbf_->read(r, rec);
-    env.set_recno(r);
+    const std::string_view rec = dbf_->view(r);
+    env.set(rec, r);
     v.push_back({ix.key_of(rec, env), r});
   }
   ix.assign(std::move(v));
@@ -266,18 +268,30 @@ void Table::set_eof() {
 
 bool Table::visible() {
   if (eof_) return false;
-  if (hide_deleted_ && rec_[0] == '*') return false;
+  return accepts(rec_, recno_);
+}
+
+bool Table::accepts(std::string_view rec, uint32_t recno) {
+  if (hide_deleted_ && rec[0] == '*') return false;
   if (!filter_) return true;
   try {
-    return filter_->test(*this);
+    return filter_->test(RecEnv(*this, rec, recno));
   } catch (const expr::ExprError& e) {
     throw TableError("Filter " + filter_text_ + ": " + e.what());
   }
 }
 
 bool Table::passes(uint32_t recno) {
-  load(recno);
-  return visible();
+  if (recno < 1 || recno > dbf_->reccount()) {
+    set_eof();
+    return false;
+  }
+  const std::string_view rec = dbf_->view(recno);
+  if (!accepts(rec, recno)) return false;
+  rec_.assign(rec);
+  recno_ = recno;
+  eof_ = false;
+  return true;
 }
 
 Index::It Table::position(Index& ix) {
@@ -408,7 +422,7 @@ std::string Table::current_key() const {
   return ix->key_of(rec_, env);
 }
 
-Value Table::value_in(const std::string& rec, int i) const {
+Value Table::value_in(std::string_view rec, int i) const {
   const Field& f = fields().at(static_cast<size_t>(i));
   std::string_view b(rec.data() + f.offset, static_cast<size_t>(f.len));
   if (f.type == 'M') {
@@ -466,7 +480,7 @@ std::optional<Value> Table::field_at(int slot) const {
   return value_in(rec_, slot);
 }
 
-bool Table::text_in(const std::string& rec, int slot, std::string_view& out) const {
+bool Table::text_in(std::string_view rec, int slot, std::string_view& out) const {
   if (slot < 0 || slot >= static_cast<int>(fields().size())) return false;
   const Field& f = fields()[static_cast<size_t>(slot)];
   if (f.type != 'C' || rec.size() < static_cast<size_t>(f.offset + f.len)) return false;

@@ -144,10 +144,10 @@ class Table : public expr::Env {
   bool text_at(int slot, std::string_view& out) const override { return text_in(rec_, slot, out); }
 
   // A view of text field SLOT in record bytes REC; false for other types and other aliases.
-  bool text_in(const std::string& rec, int slot, std::string_view& out) const;
+  bool text_in(std::string_view rec, int slot, std::string_view& out) const;
 
   // The value of field I in record bytes REC (memo texts read from the memo file).
-  Value value_in(const std::string& rec, int i) const;
+  Value value_in(std::string_view rec, int i) const;
   WorkAreas* areas() const { return areas_; }
 
  private:
@@ -157,10 +157,13 @@ class Table : public expr::Env {
   void rebuild_all();
   void load(uint32_t recno);    // reads a record, or the blank record past the end
   void set_eof();
-  bool passes(uint32_t recno);  // loads RECNO and tests it
+  // Tests RECNO where the file holds it and makes it the current record only when it passes
+  // (a record the filter rejects is never copied).
+  bool passes(uint32_t recno);
+  bool accepts(std::string_view rec, uint32_t recno);  // the filter and deleted test of REC
   Index* ctl() const { return order_ > 0 ? indexes_[order_ - 1].get() : nullptr; }
   Index::It position(Index& ix);  // the current record's entry in IX
-  std::vector<std::string> keys_of(const std::string& rec, uint32_t recno) const;
+  std::vector<std::string> keys_of(std::string_view rec, uint32_t recno) const;
   void write_fields(const std::vector<std::pair<int, Value>>& values);
   std::vector<std::pair<int, Value>> resolve(const std::vector<std::pair<std::string, Value>>& v) const;
   void encode_into(std::string& rec, int i, const Value& v);

@@ -95,6 +95,34 @@ TEST(Navigation, RecordOrderWithFilterAndDeletedMarks) {
   EXPECT_TRUE(t.bof());
 }
 
+// The filter is tested over each record passed over, not over the record the pointer stood on:
+// recno() and deleted() name the candidate, in record order and in index order alike. A
+// filter that fails on a record leaves the pointer where it was.
+TEST(Navigation, FilterSeesEachCandidateRecord) {
+  Members m = sample();
+  Table t(m.path, true, "Na");
+  t.go_to(3);
+  t.delete_record();
+  t.set_filter("recno() % 2 = 1 .and. .not. deleted()");
+  EXPECT_EQ(walk(t), (std::vector<std::string>{"SMIT.J", "SMIT.A"}));
+  EXPECT_EQ(walk_back(t), (std::vector<std::string>{"SMIT.A", "SMIT.J"}));
+  t.index_on("mcode", m.dir / "mcode.idx");
+  EXPECT_EQ(walk(t), (std::vector<std::string>{"SMIT.A", "SMIT.J"}));
+  EXPECT_EQ(walk_back(t), (std::vector<std::string>{"SMIT.J", "SMIT.A"}));
+  EXPECT_TRUE(t.seek(Value("SMIT")));
+  EXPECT_EQ(t.recno(), 5);
+  EXPECT_FALSE(t.seek(Value("SMYT")));  // record 3 is deleted
+  EXPECT_TRUE(t.eof());
+  t.set_order(0);
+  t.set_filter("iif(recno() = 3, amt, .t.)");
+  t.go_top();
+  t.skip();
+  EXPECT_EQ(t.recno(), 2);
+  EXPECT_THROW(t.skip(), TableError);
+  EXPECT_EQ(t.recno(), 2);
+  EXPECT_EQ(t.get("mcode").text(), "BROW.A");
+}
+
 TEST(Index, SeekByFullPartialAndSoftKey) {
   Members m = sample();
   Table t(m.path, true, "Na");
