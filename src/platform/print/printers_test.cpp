@@ -2,22 +2,14 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <fcntl.h>
 
 #include <fstream>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "platform/print/pdf_job.h"
-
-extern char** environ;
+#include "support/cups_server.h"
 
 namespace krev::print {
 namespace {
@@ -57,100 +49,18 @@ TEST(Printers, NoServerGivesAnEmptyListWithItsReasonAndTypedErrors) {
   fs::remove_all(dir);
 }
 
-// A PPD for a printer that takes PDF as it is, with A4 and Letter and A4 as its default.
-constexpr const char* kSinkPpd = R"PPD(*PPD-Adobe: "4.3"
-*FormatVersion: "4.3"
-*FileVersion: "1.0"
-*LanguageVersion: English
-*LanguageEncoding: ISOLatin1
-*PCFileName: "KREVSINK.PPD"
-*Manufacturer: "Krev"
-*Product: "(PDF sink)"
-*ModelName: "Krev PDF sink"
-*NickName: "Krev PDF sink"
-*ShortNickName: "Krev PDF sink"
-*PSVersion: "(3010) 0"
-*LanguageLevel: "3"
-*ColorDevice: False
-*DefaultColorSpace: Gray
-*FileSystem: False
-*Throughput: "1"
-*cupsFilter: "application/pdf 0 -"
-*OpenUI *PageSize/Media Size: PickOne
-*OrderDependency: 10 AnySetup *PageSize
-*DefaultPageSize: A4
-*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*PageSize Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
-*CloseUI: *PageSize
-*OpenUI *PageRegion: PickOne
-*OrderDependency: 10 AnySetup *PageRegion
-*DefaultPageRegion: A4
-*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*PageRegion Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
-*CloseUI: *PageRegion
-*DefaultImageableArea: A4
-*ImageableArea A4/A4: "18 18 577 824"
-*ImageableArea Letter/Letter: "18 18 594 774"
-*DefaultPaperDimension: A4
-*PaperDimension A4/A4: "595 842"
-*PaperDimension Letter/Letter: "612 792"
-)PPD";
-
-// A print server of the test's own, on a socket in a scratch folder, with the printers
-// "office" (A4, the default) and "letterjet" (Letter). Skips the test where the server
-// programs are not installed or cannot run here.
+// A print server of the test's own with the printers "office" (A4, the default) and
+// "letterjet" (Letter). Skips the test where the server cannot run here.
 class PrivateServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0 || !fs::exists("/usr/sbin/cupsd") || !fs::exists("/usr/sbin/lpadmin"))
-      GTEST_SKIP() << "no print server to start (cups-daemon and cups-client, as root)";
-    dir_ = scratch_dir("krev_cups_");
-    for (const char* d : {"spool", "tmp", "cache", "state"}) fs::create_directories(dir_ / d);
-    sock_ = (dir_ / "cups.sock").string();
-    const std::string d = dir_.string();
-    std::ofstream(dir_ / "cupsd.conf") << "Listen " << sock_ << "\nWebInterface No\nBrowsing No\n"
-                                       << "LogLevel warn\nDefaultAuthType None\nDefaultPaperSize None\n"
-                                       << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                       << "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
-    std::ofstream(dir_ / "cups-files.conf")
-        << "FileDevice Yes\nServerRoot " << d << "\nRequestRoot " << d << "/spool\nTempDir " << d
-        << "/tmp\nCacheDir " << d << "/cache\nStateDir " << d << "/state\nErrorLog " << d
-        << "/error_log\nAccessLog " << d << "/access_log\nPageLog " << d << "/page_log\nPrintcap "
-        << d << "/printcap\n";
-    std::ofstream(dir_ / "sink.ppd") << kSinkPpd;
-
-    const std::string conf = d + "/cupsd.conf", files = d + "/cups-files.conf";
-    const char* argv[] = {"/usr/sbin/cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) GTEST_SKIP() << "cupsd does not start";
-    for (int i = 0; i < 100 && !fs::exists(sock_); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!fs::exists(sock_)) GTEST_SKIP() << "cupsd does not run here";
-    cupsSetServer(sock_.c_str());
-    ASSERT_EQ(admin("-p office -E -v file:///dev/null -D 'Front office' -P " + d + "/sink.ppd"), 0);
-    ASSERT_EQ(admin("-p letterjet -E -v file:///dev/null -P " + d + "/sink.ppd -o PageSize=Letter"), 0);
-    ASSERT_EQ(admin("-d office"), 0);
-  }
-  void TearDown() override {
-    cupsSetServer(nullptr);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  int admin(const std::string& args) {
-    return std::system(("/usr/sbin/lpadmin -h '" + sock_ + "' " + args + " >/dev/null 2>&1").c_str());
+    if (auto why = server_.start()) GTEST_SKIP() << *why;
+    ASSERT_FALSE(HasFailure()) << "the printers cannot be set up";
+    dir_ = server_.dir();
   }
 
+  test::CupsServer server_;
   fs::path dir_;
-  std::string sock_;
-  pid_t pid_ = 0;
 };
 
 TEST_F(PrivateServer, ListsPrintersWithTheDefaultAndTheirPaper) {
@@ -179,7 +89,7 @@ TEST_F(PrivateServer, SendsAPdfAsAJobAndReportsARefusal) {
   cupsFreeJobs(n, jobs);
   EXPECT_TRUE(found) << "the server does not know job " << job;
 
-  ASSERT_EQ(std::system(("/usr/sbin/cupsreject -h '" + sock_ + "' letterjet >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(server_.admin("letterjet", "cupsreject"), 0);
   try {
     print_pdf("letterjet", dir_ / "job.pdf", "Members list");
     FAIL() << "a printer that refuses jobs took one";
