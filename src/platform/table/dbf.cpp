@@ -1,6 +1,7 @@
 #include "platform/table/dbf.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr off_t kOpenLock = 0x7FFFFFF0;   // held while the table is open
 constexpr off_t kWriteLock = 0x7FFFFFF1;  // held while a shared table is written
 constexpr uint32_t kCacheBytes = 64 * 1024;
+constexpr uint32_t kPrefetchRecords = 8;  // how far ahead a sequential read asks for records
 
 uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -188,7 +190,9 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
       else if (fs::exists(dbt)) memo_ = std::make_unique<MemoFile>(dbt, MemoFile::Kind::Dbt, writable_);
       else throw TableMissing("Memo file " + fpt.filename().string() + " of table " + nm + " is missing.");
     }
+    remap();
   } catch (...) {
+    unmap();
     ::close(fd_);
     fd_ = -1;
     throw;
@@ -196,7 +200,30 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
 }
 
 DbfFile::~DbfFile() {
+  unmap();
   if (fd_ >= 0) ::close(fd_);
+}
+
+void DbfFile::unmap() {
+  if (map_) ::munmap(map_, map_len_);
+  map_ = nullptr;
+  map_len_ = 0;
+}
+
+void DbfFile::remap() {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) {
+    unmap();
+    return;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (map_ && size == map_len_) return;
+  unmap();
+  if (size == 0) return;
+  void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
+  if (m == MAP_FAILED) return;
+  map_ = static_cast<char*>(m);
+  map_len_ = size;
 }
 
 void DbfFile::parse_header(const std::string& h, uint64_t size) {
@@ -277,6 +304,7 @@ bool DbfFile::refresh() {
   writes_ = w;
   std::memcpy(head_, h, 32);
   cache_first_ = 0;
+  if (map_ && uint64_t(hdrlen_) + uint64_t(count_) * reclen_ + 1 != map_len_) remap();
   return true;
 }
 
@@ -296,6 +324,19 @@ void DbfFile::read(uint32_t recno, std::string& rec) { rec.assign(view(recno)); 
 std::string_view DbfFile::view(uint32_t recno) {
   if (recno < 1 || recno > count_)
     throw TableError("Table " + name() + ": record " + std::to_string(recno) + " does not exist.");
+  const uint64_t at = hdrlen_ + uint64_t(recno - 1) * reclen_;
+  if (at + reclen_ > map_len_ && map_) remap();  // grown since it was mapped
+  if (at + reclen_ <= map_len_) {
+    // Reading on from the last record: ask for a record some way ahead to be brought into the
+    // processor's cache, so that a scan does not wait on memory at every record.
+    if (recno == last_read_ + 1) {
+      const uint64_t ahead = at + uint64_t(kPrefetchRecords) * reclen_;
+      if (ahead + reclen_ <= map_len_)
+        for (uint64_t p = 0; p < reclen_; p += 64) __builtin_prefetch(map_ + ahead + p);
+    }
+    last_read_ = recno;
+    return std::string_view(map_ + at, reclen_);
+  }
   if (cache_first_ == 0 || recno < cache_first_ || recno >= cache_first_ + cache_n_) {
     // Reading on from the last record fills a window ahead; a jump reads one record.
     const bool onward = recno == last_read_ + 1;
@@ -377,7 +418,9 @@ void DbfFile::zap() {
   write_header();
   const char eof = 0x1a;
   pwrite_all(fd_, &eof, 1, hdrlen_, path_);
+  unmap();
   if (::ftruncate(fd_, hdrlen_ + 1) != 0) throw TableError("Cannot empty table " + name() + ".");
+  remap();
   if (memo_) memo_->clear();
 }
 

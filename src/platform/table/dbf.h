@@ -13,6 +13,13 @@
 // reserved for multi-user use in the dBase header) counts the writes, so another process's
 // change is seen at once and an index built before it is known to be stale.
 //
+// Reading: the file is mapped into memory and records are read where the page cache holds
+// them, so what another user writes is seen at once; records past the mapped length (another
+// user's appends) remap it, and when mapping fails, a read-ahead window of whole records is
+// read instead. A table is never cut shorter while another user has it open (emptying and
+// packing need exclusive use); should a program outside this system do so, the next movement
+// sees the new header and maps the shorter file.
+//
 // Locks: an open holds a shared (or, for exclusive use, an exclusive) open-file-description lock
 // on one byte past any real data; a conflicting open fails at once with TableBusy. Writes of a
 // shared table take a second lock for the time of the write (record, memo and header together).
@@ -109,6 +116,8 @@ class DbfFile {
   void parse_header(const std::string& h, uint64_t size);
   void write_header();
   void check_write() const;
+  void remap();  // maps the file at its present size (or nothing when that fails)
+  void unmap();
 
   fs::path path_;
   int fd_ = -1;
@@ -124,7 +133,11 @@ class DbfFile {
   int write_depth_ = 0;
   bool has_memo_field_ = false;
 
-  // Read-ahead window of whole records.
+  // The file mapped read-only from its start (nullptr when not mapped).
+  char* map_ = nullptr;
+  size_t map_len_ = 0;
+
+  // Read-ahead window of whole records, where the mapping does not reach.
   std::string cache_;
   uint32_t cache_first_ = 0;  // record number of the first cached record; 0 = empty
   uint32_t cache_n_ = 0;

@@ -331,6 +331,31 @@ TEST(Dbf, AnotherProcessHoldingTheTableIsReportedBusy) {
 }
 
 // Two processes with the table open shared both update and append; nothing is lost.
+// A reader in the middle of a filtered scan sees another user's change of a record ahead of
+// it and the records appended since (far past what it had read), on its next movement.
+TEST(Dbf, SharedReaderSeesOtherUsersChangesAndAppendsMidScan) {
+  TempDir dir;
+  auto p = dir / "t.dbf";
+  DbfFile::create(p, {{"V", 'C', 1, 0}, {"PAD", 'C', 200, 0}});
+  Table w(p, false, "W");
+  for (const char* v : {"x", "x", "y", "x"}) w.append({{"v", Value(v)}});
+  Table r(p, false, "R");
+  r.set_filter("v = \"x\"");
+  r.go_top();
+  r.skip();
+  EXPECT_EQ(r.recno(), 2);
+  w.go_to(3);
+  w.replace("v", Value("x"));
+  for (int i = 0; i < 300; ++i) w.append({{"v", Value(i % 2 ? "x" : "y")}});
+  r.skip();
+  EXPECT_EQ(r.recno(), 3);
+  long n = 0, last = 0;
+  for (; !r.eof(); r.skip()) ++n, last = r.recno();
+  EXPECT_EQ(n, 2 + 150);
+  EXPECT_EQ(last, 304);
+  EXPECT_EQ(r.reccount(), 304u);
+}
+
 TEST(Dbf, TwoSharedWritersLoseNoUpdate) {
   TempDir dir;
   auto p = dir / "t.dbf";
