@@ -295,9 +295,10 @@ int DbfFile::field_index(const std::string& name) const {
   return -1;
 }
 
-bool DbfFile::refresh() {
+bool DbfFile::refresh(bool from_file) {
   unsigned char h[32];
-  if (pread_some(fd_, h, 32, 0) != 32) return false;
+  if (!from_file && map_ && map_len_ >= 32) std::memcpy(h, map_, 32);
+  else if (pread_some(fd_, h, 32, 0) != 32) return false;
   uint32_t c = le32(h + 4), w = le32(h + 16);
   if (c == count_ && w == writes_) return false;
   count_ = c;
@@ -363,7 +364,7 @@ DbfFile::WriteScope::WriteScope(DbfFile& f) : f_(f) {
       --f_.write_depth_;
       throw TableError("Cannot lock " + f_.name() + " for writing: " + std::strerror(errno));
     }
-    others_wrote_ = f_.refresh();
+    others_wrote_ = f_.refresh(true);
   }
 }
 

@@ -78,8 +78,10 @@ class DbfFile {
   bool has_memo() const { return memo_ != nullptr; }
   MemoFile* memo() { return memo_.get(); }
 
-  // Rereads the header; true when another process has written since we last looked.
-  bool refresh();
+  // Rereads the header; true when another process has written since we last looked. The
+  // header is read where the mapping shows it (no system call), or from the file when FROM_FILE
+  // is set (a write under the write lock does so) or the file is not mapped.
+  bool refresh(bool from_file = false);
   TableState state() const;
 
   // Reads record RECNO (1 .. reccount) into REC, which is resized to the record size.
