@@ -72,7 +72,7 @@ std::optional<Value> fetch_field(const Node& n, const Env& env, const std::strin
 // The text of a literal, or of a text field read through a view, without copying it.
 bool text_view(const Node& n, const Env& env, std::string_view& out) {
   if (n.op == Op::Literal) {
-    if (!n.value.is_text()) return false;
+    if (!n.text_literal) return false;
     out = n.value.text();
     return true;
   }

@@ -67,6 +67,11 @@ TEST(Expr, EvaluatesTableOfExpressions) {
       {"\"abc\" < \"abd\"", Value(true)}, {"\"abc\" < \"ab\"", Value(false)}, {"\"abc\" >= \"ab\"", Value(true)},
       {"\"ab\" < \"abc\"", Value(true)}, {"hit_yymd > \"2013\"", Value(false)}, {"hit_yymd >= \"2013\"", Value(true)},
       {"hit_yymd <= \"20131215\"", Value(true)}, {"\"\xE9\" > \"z\"", Value(true)},
+      // long texts: the same rules past the first few characters
+      {"\"abcdefghijklmnopqrstu\xE9\" > \"abcdefghijklmnopqrstuz\"", Value(true)},
+      {"\"abcdefghijklmnopqrstuvwxyz1\" = \"abcdefghijklmnopqrstuvwxyz\"", Value(true)},
+      {"\"abcdefghijklmnopqrstuvwxyz\" = \"abcdefghijklmnopqrstuvwxyz1\"", Value(false)},
+      {"\"abcdefghijklmnopqrstuvwxyz1\" == \"abcdefghijklmnopqrstuvwxyz\"", Value(false)},
       {"amt = 1234.5", Value(true)}, {"0.1 + 0.2 = 0.3", Value(true)}, {"qty < 3", Value(false)},
       {"paid > nodate", Value(true)}, {"ok = .T.", Value(true)},
       // containment and logic

@@ -28,6 +28,7 @@ class Node {
  public:
   Op op = Op::Literal;
   Value value;          // Literal
+  bool text_literal = false;  // Literal holding text (false for the others, or when unknown)
   std::string alias;    // Field: the alias, lower case
   std::string name;     // Name, Field, Var: lower case
   Fn fn = Fn::None;     // Call

@@ -275,6 +275,7 @@ class Parser {
     auto n = node();
     n->op = Op::Literal;
     n->value = std::move(v);
+    n->text_literal = n->value.is_text();
     return n;
   }
 
