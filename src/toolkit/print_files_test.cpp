@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <regex>
+#include <sstream>
 
 #include "platform/os/files.h"
+#include "platform/screen/cp437.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
+#include "support/cups_server.h"
 #include "support/driver.h"
 #include "toolkit/catalogue.h"
 
@@ -26,6 +29,70 @@ std::string run_output(const std::string& cmd) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   ::pclose(p);
   return out;
+}
+
+// The pages of a PDF as pdftotext reads them, each as its non-blank lines with every run of
+// blanks made one and the ends trimmed.
+std::vector<std::vector<std::string>> pdf_pages(const fs::path& pdf) {
+  const std::string text = run_output("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null");
+  std::vector<std::vector<std::string>> pages;
+  size_t at = 0;
+  for (size_t ff; (ff = text.find('\f', at)) != std::string::npos; at = ff + 1) {
+    pages.emplace_back();
+    std::istringstream in(text.substr(at, ff - at));
+    for (std::string l; std::getline(in, l);) {
+      l = std::regex_replace(l, std::regex("\\s+"), " ");
+      l = std::regex_replace(l, std::regex("^ | $"), "");
+      if (!l.empty()) pages.back().push_back(l);
+    }
+  }
+  return pages;
+}
+
+// A print file of WIDTH columns in FONT as the system's reports write it: on every page a
+// heading (the organisation, the title, "Page N" and a rule), then lines, on the first page to
+// its last row, on later ones to a margin of three rows above it; on page 2 a box of members by
+// kind. Returns each page's lines as pdf_pages gives them.
+std::vector<std::vector<std::string>> write_members_report(App& app, int pages,
+                                                           const std::string& font = "N",
+                                                           int width = 80) {
+  kr_pr1(app, font, "Members by kind");
+  const int n = static_cast<int>(app.vars.number("m_pr_lns"));
+  const std::vector<std::string> box = {
+      "\xDA" + std::string(30, '\xC4') + "\xBF",
+      "\xB3 Members at the end of 1997   \xB3",
+      "\xC3" + std::string(15, '\xC4') + "\xC2" + std::string(14, '\xC4') + "\xB4",
+      "\xB3 Full          \xB3          213 \xB3",
+      "\xB3 Associate     \xB3           41 \xB3",
+      "\xC0" + std::string(15, '\xC4') + "\xC1" + std::string(14, '\xC4') + "\xD9",
+  };
+  const std::string rule(static_cast<size_t>(width - 8), '-');
+  std::vector<std::vector<std::string>> want(static_cast<size_t>(pages));
+  int member = 0;
+  auto put = [&](int p, int row, int col, const std::string& text) {
+    pr_say(app, row, col, text);
+    const std::string shown = cp437::to_utf8(text);
+    want[static_cast<size_t>(p)].push_back(
+        std::regex_replace(std::regex_replace(shown, std::regex(" +"), " "), std::regex("^ | $"), ""));
+  };
+  for (int p = 0; p < pages; ++p) {
+    put(p, 0, 0, "Parvane Society");
+    want[static_cast<size_t>(p)].back() += " Members by kind Page " + std::to_string(p + 1);
+    pr_say(app, 0, 30, "Members by kind");
+    pr_say(app, 0, width - 14, "Page " + std::to_string(p + 1));
+    put(p, 1, 0, rule);
+    for (int row = 2; row < (p == 0 ? n : n - 3); ++row) {
+      if (p == 1 && row >= 20 && row < 20 + static_cast<int>(box.size())) {
+        put(p, row, 10, box[static_cast<size_t>(row - 20)]);
+        continue;
+      }
+      char line[80];
+      ++member;
+      std::snprintf(line, sizeof line, "%04d  Surname-%04d      Full      12.50", member, member);
+      put(p, row, 2, line);
+    }
+  }
+  return want;
 }
 
 // A data folder with the font settings, and no print server: the PDF file is the only printer.
@@ -248,6 +315,89 @@ TEST_F(PrintTest, CancellingThePrinterChoicePrintsNothingAndPutsThingsBack) {
   EXPECT_EQ(app().tables.selected(), 3);
   EXPECT_EQ(app().cwd, folder);
   EXPECT_FALSE(app().kb.escape_armed());
+}
+
+TEST_F(PrintTest, AReportPrintedToThePdfFileKeepsItsPagesAndItsBoxWhole) {
+  // A report of 80 columns in the normal font, and one of 132 in the small font, which is
+  // narrowed to fit the paper.
+  struct Case { std::string font; int width; double size; } cases[] = {{"N", 80, 9}, {"C", 132, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    auto want = write_members_report(app(), 3, c.font, c.width);
+    ASSERT_EQ(app().vars.number("m_pr_lns"), print::lines_per_page(local_paper(), c.size));
+    s.keys("P").keys("{Enter}").keys("{Enter}");  // print, the PDF file, the pop-up
+    ASSERT_TRUE(s.run([](App& a) { kr_pr2(a); }).finished);
+    const fs::path pdf = folder / (app().vars.text("m_pr_file") + ".pdf");
+    ASSERT_TRUE(fs::exists(pdf)) << s.dump();
+    // Every page on a sheet of its own, a full one too, every line where the report put it.
+    const auto pages = pdf_pages(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    for (size_t p = 0; p < pages.size(); ++p) EXPECT_EQ(pages[p], want[p]) << "page " << p + 1;
+    // The box's lines whole, in order, on page 2.
+    const std::vector<std::string> box = {"┌──────────────────────────────┐",
+                                          "│ Members at the end of 1997 │",
+                                          "├───────────────┬──────────────┤",
+                                          "│ Full │ 213 │",
+                                          "│ Associate │ 41 │",
+                                          "└───────────────┴──────────────┘"};
+    auto top = std::find(pages[1].begin(), pages[1].end(), box[0]);
+    ASSERT_NE(top, pages[1].end());
+    EXPECT_EQ(std::vector<std::string>(top, top + std::min<long>(6, pages[1].end() - top)), box);
+  }
+}
+
+// A report printed through the printer choice on a printer of a print server started here.
+struct CupsPrintTest : PrintTest {
+  test::CupsServer server;
+  void SetUp() override {
+    if (auto why = server.start()) GTEST_SKIP() << *why;
+    ASSERT_FALSE(HasFailure()) << "the printers cannot be set up";
+  }
+};
+
+TEST_F(CupsPrintTest, AReportReachesTheChosenPrinterOnItsPaper) {
+  auto want = write_members_report(app(), 2);
+  const std::string name = app().vars.text("m_pr_file");
+  // The choice: the server's printers and the PDF file, the default highlighted; Up to letterjet.
+  s.keys("P").keys("{Up}{Enter}");
+  ASSERT_TRUE(s.run([](App& a) { kr_pr2(a); }).finished);
+  EXPECT_TRUE(s.showed("office  (Front office)")) << s.dump();
+  EXPECT_FALSE(s.showed("No print server answers"));
+
+  auto jobs = server.completed_jobs("letterjet");
+  ASSERT_EQ(jobs.size(), 1u) << "no job reached letterjet";
+  EXPECT_EQ(jobs[0].title, "Members by kind");
+  EXPECT_TRUE(server.completed_jobs("office", 1, std::chrono::milliseconds(0)).empty());
+  // What the printer was sent: the report's pages on Letter paper, at the Letter page length.
+  const fs::path sent = server.document_of(jobs[0].id);
+  EXPECT_NE(run_output("pdfinfo '" + sent.string() + "'").find("612 x 792"), std::string::npos);
+  EXPECT_EQ(app().vars.number("m_pr_lns"), print::lines_per_page(print::Paper::letter, 9));
+  // The report's pages were made for the default printer's A4: on the shorter sheets they go
+  // on over further ones, and no line is lost.
+  const auto pages = pdf_pages(sent);
+  EXPECT_GT(pages.size(), 2u);
+  std::vector<std::string> got_lines, want_lines;
+  for (const auto& p : pages) got_lines.insert(got_lines.end(), p.begin(), p.end());
+  for (const auto& p : want) want_lines.insert(want_lines.end(), p.begin(), p.end());
+  EXPECT_EQ(got_lines, want_lines);
+  // Nothing left behind but the print file and its row.
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != "krev70a.mem") files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{name + ".prn"});
+  ASSERT_EQ(rows().size(), 1u);
+}
+
+TEST_F(CupsPrintTest, APrinterThatRefusesTheJobIsSaidAndNothingIsLost) {
+  write_report(1, 3, "Refused");
+  const std::string name = app().vars.text("m_pr_file");
+  ASSERT_EQ(server.admin("office", "cupsreject"), 0);
+  s.keys("P").keys("{Enter}").keys("{Enter}");  // print, office (the default), the message
+  ASSERT_TRUE(s.run([](App& a) { kr_pr2(a); }).finished);
+  EXPECT_TRUE(s.showed("The printer office did not take")) << s.dump();
+  EXPECT_TRUE(fs::exists(folder / (name + ".prn")));
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_TRUE(server.completed_jobs("", 1, std::chrono::milliseconds(200)).empty());
 }
 
 }  // namespace
