@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests.
+# Installs what is missing, builds everything and runs all tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/setup-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 cd build && ctest --output-on-failure -j"$(nproc)"
