@@ -138,6 +138,21 @@ bool create_exclusive(const fs::path& path, const std::string& data) {
   throw FileError(errtext(path, "create"));
 }
 
+size_t pread_some(int fd, void* data, size_t n, long long at) {
+  char* d = static_cast<char*>(data);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, d + got, n - got, static_cast<off_t>(at) + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
 void remove_file(const fs::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(errtext(path, "delete"));
 }

@@ -44,6 +44,10 @@ std::string read_file(const fs::path& path);
 // false when the file exists already. Throws FileError on any other failure.
 bool create_exclusive(const fs::path& path, const std::string& data);
 
+// Reads up to N bytes at offset AT of the open file FD, going on after interrupted and short
+// reads; answers how many it read (fewer at the end of the file or on an error).
+size_t pread_some(int fd, void* data, size_t n, long long at);
+
 // Removes a file when present; no error when absent. Throws FileError when it cannot be removed.
 void remove_file(const fs::path& path);
 

@@ -44,18 +44,6 @@ bool ofd_lock(int fd, short type, off_t at, bool wait) {
   }
 }
 
-size_t pread_some(int fd, void* data, size_t n, off_t at) {
-  char* d = static_cast<char*>(data);
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, d + got, n - got, at + static_cast<off_t>(got));
-    if (r < 0) { if (errno == EINTR) continue; break; }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return got;
-}
-
 void pwrite_all(int fd, const void* data, size_t n, off_t at, const fs::path& p) {
   const char* d = static_cast<const char*>(data);
   while (n > 0) {
@@ -170,7 +158,7 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
     // The header is read before the size is taken: another user's append writes its record
     // before the count, so a count read first never runs past the size read after.
     unsigned char h32[32];
-    size_t got32 = pread_some(fd_, h32, 32, 0);
+    size_t got32 = os::pread_some(fd_, h32, 32, 0);
     struct stat st{};
     ::fstat(fd_, &st);
     if (S_ISDIR(st.st_mode)) throw TableError(nm + " is a folder, not a table.");
@@ -179,7 +167,7 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
     uint16_t hl = le16(h32 + 8);
     if (hl < 33 || hl > size) throw TableError("Table " + nm + " is damaged (wrong header size).");
     std::string h(hl, '\0');
-    if (pread_some(fd_, h.data(), hl, 0) != hl)
+    if (os::pread_some(fd_, h.data(), hl, 0) != hl)
       throw TableError("Table " + nm + " is damaged (the header is cut short).");
     std::memcpy(h.data(), h32, 32);
     parse_header(h, size);
@@ -298,7 +286,7 @@ int DbfFile::field_index(const std::string& name) const {
 bool DbfFile::refresh(bool from_file) {
   unsigned char h[32];
   if (!from_file && map_ && map_len_ >= 32) std::memcpy(h, map_, 32);
-  else if (pread_some(fd_, h, 32, 0) != 32) return false;
+  else if (os::pread_some(fd_, h, 32, 0) != 32) return false;
   uint32_t c = le32(h + 4), w = le32(h + 16);
   if (c == count_ && w == writes_) return false;
   count_ = c;
@@ -344,7 +332,7 @@ std::string_view DbfFile::view(uint32_t recno) {
     uint32_t n = onward ? std::max<uint32_t>(1, kCacheBytes / reclen_) : 1;
     n = std::min<uint32_t>(n, count_ - recno + 1);
     cache_.resize(size_t(n) * reclen_);
-    size_t got = pread_some(fd_, cache_.data(), cache_.size(),
+    size_t got = os::pread_some(fd_, cache_.data(), cache_.size(),
                             static_cast<off_t>(hdrlen_ + uint64_t(recno - 1) * reclen_));
     cache_n_ = static_cast<uint32_t>(got / reclen_);
     cache_first_ = recno;

@@ -1,4 +1,5 @@
 #include "platform/table/memo.h"
+#include "platform/os/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,18 +39,6 @@ void pwrite_all(int fd, const void* data, size_t n, off_t at, const fs::path& p)
   }
 }
 
-size_t pread_some(int fd, void* data, size_t n, off_t at) {
-  char* d = static_cast<char*>(data);
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, d + got, n - got, at + static_cast<off_t>(got));
-    if (r < 0) { if (errno == EINTR) continue; break; }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return got;
-}
-
 }  // namespace
 
 std::string MemoFile::empty_file(Kind kind) {
@@ -83,7 +72,7 @@ MemoFile::~MemoFile() {
 
 void MemoFile::read_header() {
   unsigned char h[8];
-  if (pread_some(fd_, h, 8, 0) != 8)
+  if (os::pread_some(fd_, h, 8, 0) != 8)
     throw TableError("Memo file " + path_.filename().string() + " is damaged (short header).");
   if (kind_ == Kind::Fpt) {
     next_free_ = be32(h);
@@ -109,17 +98,17 @@ std::string MemoFile::read(uint32_t block) const {
   if (at >= size) return damaged();
   if (kind_ == Kind::Fpt) {
     unsigned char h[8];
-    if (pread_some(fd_, h, 8, static_cast<off_t>(at)) != 8) return damaged();
+    if (os::pread_some(fd_, h, 8, static_cast<off_t>(at)) != 8) return damaged();
     uint32_t len = be32(h + 4);
     if (at + 8 + len > size) return damaged();
     std::string s(len, '\0');
-    if (pread_some(fd_, s.data(), len, static_cast<off_t>(at + 8)) != len) return damaged();
+    if (os::pread_some(fd_, s.data(), len, static_cast<off_t>(at + 8)) != len) return damaged();
     return s;
   }
   std::string s;
   char buf[512];
   for (uint64_t pos = at; pos < size; pos += 512) {
-    size_t n = pread_some(fd_, buf, 512, static_cast<off_t>(pos));
+    size_t n = os::pread_some(fd_, buf, 512, static_cast<off_t>(pos));
     if (n == 0) break;
     const void* end = std::memchr(buf, 0x1A, n);
     if (end) {
@@ -135,7 +124,7 @@ uint32_t MemoFile::capacity(uint32_t block) const {
   if (block == 0) return 0;
   if (kind_ == Kind::Fpt) {
     unsigned char h[8];
-    if (pread_some(fd_, h, 8, static_cast<off_t>(uint64_t(block) * block_size_)) != 8) return 0;
+    if (os::pread_some(fd_, h, 8, static_cast<off_t>(uint64_t(block) * block_size_)) != 8) return 0;
     uint64_t len = be32(h + 4);
     return static_cast<uint32_t>((len + 8 + block_size_ - 1) / block_size_);
   }
