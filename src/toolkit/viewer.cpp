@@ -91,6 +91,7 @@ std::vector<std::string> text_lines(std::string_view text) {
 }
 
 int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptions& options) {
+  ModuleScope scope(app, "kr_view");  // F1 here lists the viewer's keys
   screen::WindowSpec desc;
   desc.top = 0;
   desc.left = 0;
@@ -197,6 +198,7 @@ int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptio
 
 bool edit_lines(App& app, std::vector<std::string>& lines, const std::string& title, int rows,
                 int cols, int font_scale_pct) {
+  ModuleScope scope(app, "kr_view");  // F1 here lists the editor's keys
   screen::WindowSpec desc;
   const int pct = std::clamp(font_scale_pct, 50, 400);
   desc.top = 1;
