@@ -101,8 +101,9 @@ int start(App& app) {
       return 1;
     }
   }
-  // 3. The main window: 25 rows of 80 columns in the screen font.
+  // 3. The main window: 25 rows of 80 columns in the screen font, titled "Krev02".
   if (app.scr.main_rows() != 25 || app.scr.main_cols() != 80) app.scr.resize_main(25, 80);
+  app.scr.backend().set_title("Krev02");
 
   // 4. The working folder.
   if (!is_home_folder_name(app.home)) {

@@ -43,6 +43,7 @@ TEST_F(Startup, FreshHomeFolderMakesTheMarkerAndEndsInOrder) {
   EXPECT_EQ(start(), -1);  // waits on the closing message
   EXPECT_TRUE(s_.contains(kNoManager)) << s_.dump();
   EXPECT_FALSE(s_.contains("There's a problem!"));
+  EXPECT_EQ(s_.backend().title(), "Krev02");
   ASSERT_TRUE(fs::exists(marker()));
   EXPECT_EQ(os::read_file(marker()), os::read_file(s_.home() / "krevflg.dbf"));
   s_.keys("x");

@@ -37,6 +37,8 @@ class MemoryBackend : public Backend {
   std::optional<int> read_key(int timeout_ms) override;
   void bell() override { ++bells_; }
   bool can_show_cp437() const override { return cp437_; }
+  void set_title(const std::string& title) override { title_ = title; }
+  const std::string& title() const { return title_; }
   int max_rows() const override { return max_rows_; }
   int max_cols() const override { return max_cols_; }
 
@@ -66,6 +68,7 @@ class MemoryBackend : public Backend {
   int cursor_row_ = -1, cursor_col_ = -1;
   int presents_ = 0;
   int bells_ = 0;
+  std::string title_;
   bool cp437_ = true;
   int max_rows_ = 60, max_cols_ = 160;
 };

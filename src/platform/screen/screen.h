@@ -95,6 +95,8 @@ class Backend {
   // The largest picture it can show, in cells.
   virtual int max_rows() const = 0;
   virtual int max_cols() const = 0;
+  // The title of the window the picture is shown in, where the back end has one.
+  virtual void set_title(const std::string& title) {}
 };
 
 // The screen the program draws on: the main grid (25 x 80 unless a screen asks for more),

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,6 +174,16 @@ void TerminalBackend::present(const Grid& picture, int cursor_row, int cursor_co
 }
 
 void TerminalBackend::bell() { beep(); }
+
+void TerminalBackend::set_title(const std::string& title) {
+  const char* term = std::getenv("TERM");
+  const std::string t = term ? term : "";
+  if (t.rfind("xterm", 0) != 0 && t.rfind("screen", 0) != 0 && t.rfind("tmux", 0) != 0) return;
+  std::string clean;
+  for (unsigned char c : title) clean += (c >= 32 && c < 127) ? static_cast<char>(c) : ' ';
+  std::fputs(("\033]0;" + clean + "\007").c_str(), stdout);
+  std::fflush(stdout);
+}
 
 std::optional<int> TerminalBackend::read_key(int timeout_ms) {
   using Clock = std::chrono::steady_clock;

@@ -35,6 +35,8 @@ class TerminalBackend : public Backend {
   bool can_show_cp437() const override { return utf8_; }
   int max_rows() const override;
   int max_cols() const override;
+  // Sets the terminal window's title where the terminal takes one (xterm-like terminals, tmux).
+  void set_title(const std::string& title) override;
 
  private:
   struct Impl;
