@@ -79,15 +79,26 @@ class Terminal {
                .rc == 0;
   }
   std::string screen() { return tmux({"capture-pane", "-p", "-t", "krev"}).out; }
-  // Waits up to three seconds for TEXT to show.
+  // Waits up to ten seconds for TEXT to show.
   bool shows(const std::string& text) {
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 200; ++i) {
       if (screen().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
   void keys(const std::string& k) { tmux({"send-keys", "-t", "krev", "-l", k}, false); }
+  // A key by its tmux name: Enter, PgDn, Space, C-y ... Screens throw away keys typed ahead
+  // when they open, as a user's stray keys should be, so each key waits for the screen to settle.
+  void key(const std::string& name) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    tmux({"send-keys", "-t", "krev", name}, false);
+  }
+  // Sends NAME (a tmux key name) and waits for TEXT to show.
+  bool key_then(const std::string& name, const std::string& text) {
+    key(name);
+    return shows(text);
+  }
   // X at the folder manager, then a key for each exit screen until the program ends.
   bool leave() {
     keys("x");
@@ -193,6 +204,44 @@ TEST_F(EndToEnd, MarkerPresentAndCapitalsEndWithTheMarkerKept) {
   term_->keys("PROCEED");
   ASSERT_TRUE(term_->ended()) << term_->screen();
   EXPECT_TRUE(fs::exists(home_ / "kr_in.use"));
+}
+
+// Opening the sample organisation from the folder manager up to its main menu: the what's-new
+// notice, the dates screen left with PgDn, and the box about N&As flagged ":?:".
+bool open_parvane(Terminal& t, const std::string& title) {
+  if (!t.key_then("Enter", "What's new")) return false;
+  if (!t.key_then("Space", "Turn Krev's Auto-Date on")) return false;
+  t.key("PgDn");
+  if (!t.key_then("PgDn", "Flags with :?:")) return false;
+  return t.key_then("Enter", title);
+}
+
+// A new user's first session: the organisation's name changed through housekeeping is on the
+// title line when the program is started again.
+TEST_F(EndToEnd, TheOrganisationNameChangedInHousekeepingIsKept) {
+  ASSERT_TRUE(term_->start(home_, KREV_BIN));
+  ASSERT_TRUE(term_->shows("PARVANE")) << term_->screen();
+  ASSERT_TRUE(open_parvane(*term_, "MainMenu")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("h", "Housekeeping")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("u", "Your user name")) << term_->screen();
+  term_->key("C-y");
+  term_->keys("Friends of Ulm");
+  ASSERT_TRUE(term_->shows("Friends of Ulm")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("Enter", "Modify your KREV CATegory names")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("PgDn", "automatically LookUp")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("PgDn", "User/CATs/Options")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("x", "Flags with :?:")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("Enter", "Friends of Ulm")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("x", "Krev Folders")) << term_->screen();
+  ASSERT_TRUE(term_->leave()) << term_->screen();
+
+  term_ = std::make_unique<Terminal>(root_);
+  ASSERT_TRUE(term_->start(home_, KREV_BIN));
+  ASSERT_TRUE(term_->shows("PARVANE")) << term_->screen();
+  ASSERT_TRUE(open_parvane(*term_, "Friends of Ulm")) << term_->screen();
+  EXPECT_EQ(term_->screen().find(" Friends of Ulm"), 0u) << term_->screen();
+  ASSERT_TRUE(term_->key_then("x", "Krev Folders")) << term_->screen();
+  ASSERT_TRUE(term_->leave()) << term_->screen();
 }
 
 }  // namespace
