@@ -71,6 +71,10 @@ struct App {
   // The settings save (shell's krev09a), for the maintainer's exit of the orderly quit.
   std::function<void(App&)> save_settings;
 
+  // The page key (PgDn or PgUp) pressed while a refused field held the page keys to "leave the
+  // field only": when the field's check then passes, the edit goes on to that page at once.
+  int page_key_after_check = 0;
+
   // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
   fs::path path(const std::string& name) const;
   bool in_home_folder() const;

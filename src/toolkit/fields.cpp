@@ -493,6 +493,7 @@ class FieldEdit {
     }
     f_.set(*v);
     Verdict verdict = f_.check ? f_.check() : Verdict(true);
+    app_.page_key_after_check = 0;  // a check that passed has typed it (kr_pg); else it lapses
     buf_ = f_.to_buffer();  // the check may have changed the value
     show(buf_, 0);
     if (verdict.accepted()) return Outcome{false, ReadEnd::past_last, direction};
@@ -566,12 +567,14 @@ ReadEnd Form::read() {
 namespace {
 
 // PgDn and PgUp type Enter (leaving the field, so that its check runs), then, WITH_PAGE, the
-// page key itself; both as raw keys.
+// page key itself; both as raw keys. Without the page key (after a refusal), the key pressed is
+// remembered so that kr_pg can type it once the check passes.
 void bind_page_keys(App& app, bool with_page) {
   for (int code : {static_cast<int>(keys::kPgDn), static_cast<int>(keys::kPgUp)}) {
     app.kb.bind(code, [&app, code, with_page] {
       app.kb.type(keys::kEnter, true);
       if (with_page) app.kb.type(code, true);
+      else app.page_key_after_check = code;
     });
   }
 }
@@ -579,6 +582,7 @@ void bind_page_keys(App& app, bool with_page) {
 }  // namespace
 
 ReadEnd kr_read(App& app, Form& form) {
+  app.page_key_after_check = 0;
   app.kb.push_bindings();
   bind_page_keys(app, true);
   bool cursor = app.scr.cursor_shown();
@@ -600,7 +604,13 @@ ReadEnd kr_read(App& app, Form& form) {
 Verdict kr_pg(App& app, Verdict lok) {
   if (lok.accepted()) {
     bind_page_keys(app, true);
+    // The corrected field was left with a page key: that key now ends the edit.
+    if (const int page = app.page_key_after_check) {
+      app.page_key_after_check = 0;
+      app.kb.type(page, true);
+    }
   } else {
+    app.page_key_after_check = 0;
     ring_bell(app);
     app.kb.clear();
     bind_page_keys(app, false);

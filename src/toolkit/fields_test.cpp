@@ -168,8 +168,7 @@ TEST_F(FieldsTest, PageDownRunsTheCheckFirst) {
   keys({{kEnter}, {'N', kPgDn}});
   be.push_keys({kPgDn});          // a second PgDn only re-runs the check
   be.push_keys({kHome, 'Y'});     // corrected
-  be.push_keys({kPgDn});          // leaves the field: the check passes
-  be.push_keys({kPgDn});          // and PgDn now ends the edit
+  be.push_keys({kPgDn});          // leaves the field, the check passes, and the edit ends
   EXPECT_EQ(kr_read(app, form), ReadEnd::page_down);
   EXPECT_EQ(checks, 3);
   EXPECT_EQ(be.bells(), 2);
