@@ -153,6 +153,21 @@ size_t pread_some(int fd, void* data, size_t n, long long at) {
   return got;
 }
 
+bool pwrite_all(int fd, const void* data, size_t n, long long at) {
+  const char* d = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, d, n, static_cast<off_t>(at));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    d += w;
+    n -= static_cast<size_t>(w);
+    at += w;
+  }
+  return true;
+}
+
 void remove_file(const fs::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(errtext(path, "delete"));
 }

@@ -48,6 +48,10 @@ bool create_exclusive(const fs::path& path, const std::string& data);
 // reads; answers how many it read (fewer at the end of the file or on an error).
 size_t pread_some(int fd, void* data, size_t n, long long at);
 
+// Writes all N bytes at offset AT of the open file FD, going on after interrupted and short
+// writes; false (errno set) when a write fails.
+bool pwrite_all(int fd, const void* data, size_t n, long long at);
+
 // Removes a file when present; no error when absent. Throws FileError when it cannot be removed.
 void remove_file(const fs::path& path);
 

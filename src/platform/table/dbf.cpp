@@ -45,15 +45,8 @@ bool ofd_lock(int fd, short type, off_t at, bool wait) {
 }
 
 void pwrite_all(int fd, const void* data, size_t n, off_t at, const fs::path& p) {
-  const char* d = static_cast<const char*>(data);
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, d, n, at);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw TableError("Cannot write table " + p.filename().string() + ": " + std::strerror(errno));
-    }
-    d += w; n -= static_cast<size_t>(w); at += w;
-  }
+  if (!os::pwrite_all(fd, data, n, at))
+    throw TableError("Cannot write table " + p.filename().string() + ": " + std::strerror(errno));
 }
 
 void stamp_date(unsigned char* h) {
