@@ -1,0 +1,24 @@
+// The Escape handler kr_esc: Esc pressed while the program is busy. Long work calls
+// check_escape() at its check points (between two records, two files, two pages); while the
+// Escape interrupt is armed (the main-menu loop arms it on every pass) an Esc waiting among the
+// typed keys opens the handler, which offers to resume or to go back to the main menu.
+#pragma once
+#include <string>
+
+#include "ui/app.h"
+
+namespace krev::ui {
+
+// The Escape window: environment saved, Escape interrupt off, bell, screen output, cursor off; a
+// window at row 4, column 25 of 5 rows by 45 columns shows "You just pressed escape." and
+// "<Any key>-to-resume   <G>o-to-MainMenu"; the type-ahead is cleared and one key read. The
+// window closes and the environment is restored (the interrupt armed again). G, g or Esc go back
+// to the main menu (GoToMainMenu, every table closed). "!" in maintainer mode shows the
+// maintainer's read-only look and resumes; any other key (function keys too) resumes.
+void kr_esc(App& app, const std::string& lprog = "");
+
+// The check point of long work: when the Escape interrupt is armed and an Esc is waiting, runs
+// kr_esc (which returns to resume, or throws GoToMainMenu). Other waiting keys stay typed ahead.
+void check_escape(App& app);
+
+}  // namespace krev::ui
