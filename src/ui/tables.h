@@ -44,7 +44,7 @@ table::Table& open_direct(App& app, const std::string& text, std::optional<bool>
 // Whether an open-mode argument asks for exclusive use: EX, EXC, YES or ON in any case.
 bool exclusive_mode(const std::string& lexc);
 
-// Opens a table (see the Part's steps): afterwards it is selected, at its first record in the
+// Opens a table: afterwards it is selected, at its first record in the
 // order of its first index. A busy or missing table is retried after the bell and a countdown
 // from 4 to 0 seconds and the message "File <text> busy/missing.  Any key to retry or Esc.";
 // Esc closes every table and ends the program at once (ProgramEnd, no orderly quit). A text
