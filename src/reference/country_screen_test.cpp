@@ -67,7 +67,7 @@ TEST(CountryChecks, NormalisedValuesAndErrorWords) {
                                                   &CountryValues::intacc, &CountryValues::idd,     &CountryValues::trunkacc,
                                                   &CountryValues::areacode, &CountryValues::localnum};
     for (auto f : fields)
-      if (!(c.out.*f).empty()) EXPECT_EQ(rtrim(v.*f), rtrim(c.out.*f)) << c.in.ccode << " " << c.in.localnum;
+      if (!(c.out.*f).empty()) { EXPECT_EQ(rtrim(v.*f), rtrim(c.out.*f)) << c.in.ccode << " " << c.in.localnum; }
   }
   EXPECT_EQ(country_errors_message("IDD, LocalNum, "), "*Errors: IDD, LocalNum.  ~Retry  e^Xit");
 }

@@ -167,7 +167,7 @@ void clear_current_extracts(const fs::path& folder) {
 
 // Deletes NAME and NAME.dbf, .idx and .fpt from FOLDER, in any letter case.
 void delete_with_companions(const fs::path& folder, const std::string& name) {
-  for (const std::string n : {name, name + ".dbf", name + ".idx", name + ".fpt"}) {
+  for (const std::string& n : {name, name + ".dbf", name + ".idx", name + ".fpt"}) {
     if (std::optional<fs::path> f = os::find_nocase(folder, n)) {
       if (!is_plain_file(fs::directory_entry(*f)) && !is_link(*f)) continue;
       std::error_code ec;

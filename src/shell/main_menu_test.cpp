@@ -132,13 +132,14 @@ TEST_F(MainMenu, DateAndReindexWarnings) {
     const std::string rest = row.substr(d + 8);
     const std::string shown = rest.substr(0, rest.find_last_not_of(' ') + 1);
     EXPECT_EQ(shown, c.after_dates) << c.stat_ahead << " " << c.system_ahead;
-    if (!c.after_dates.empty() && c.after_dates.rfind(" stat=", 0) == 0)
+    if (!c.after_dates.empty() && c.after_dates.rfind(" stat=", 0) == 0) {
       EXPECT_EQ(s_.cell(12, static_cast<int>(d) + 9).attr, c.stat_warned ? fls : nor);
+    }
     const size_t windows = row.find("Windows=");
-    if (windows != std::string::npos) EXPECT_EQ(s_.cell(12, static_cast<int>(windows)).attr, fls);
+    if (windows != std::string::npos) { EXPECT_EQ(s_.cell(12, static_cast<int>(windows)).attr, fls); }
     const std::string attention = "ATTENTION \xC4\xC4\xC4\xC4\xC4\xC4>";
     EXPECT_EQ(row.find(attention) == 5, c.dates_attention) << row;
-    if (c.dates_attention) EXPECT_EQ(s_.cell(12, 5).attr, fls);
+    if (c.dates_attention) { EXPECT_EQ(s_.cell(12, 5).attr, fls); }
     const std::string rein = s_.raw_row(19);
     EXPECT_EQ(rein.find(attention) == 5, c.reindex_attention) << rein;
     const size_t at = rein.find("last run ") + 9;

@@ -139,7 +139,7 @@ TEST(Help, F1FindsTheTextOfTheSituation) {
     EXPECT_TRUE(r.script_ended);
     const std::string& shows = c.shows == kNoHelp ? kNoHelpStart : c.shows;
     EXPECT_TRUE(s.contains(shows)) << c.shows << "\n" << s.dump();
-    if (c.shows != kNoHelp) EXPECT_TRUE(s.contains(" Help ")) << s.dump();
+    if (c.shows != kNoHelp) { EXPECT_TRUE(s.contains(" Help ")) << s.dump(); }
   }
 }
 
