@@ -92,7 +92,7 @@ void reread_or_quit(ui::App& app) {
   }
 }
 
-// 1. Settings recovery: after a settings save nothing is left in memory.
+// Reads the settings back when a settings save has left nothing in memory.
 void recover_settings(ui::App& app) {
   if (app.vars.has("m_yymd")) return;
   Value prv = app.vars.get("m_prv_choice");
@@ -101,7 +101,7 @@ void recover_settings(ui::App& app) {
   if (prv.defined()) app.vars.set("m_prv_choice", prv);
 }
 
-// 2. Reset to the known state of the menu.
+// Brings the program back to the known state of the menu.
 void reset(ui::App& app) {
   app.tables.set_exclusive_default(true);
   app.slots.set<output::PrintJob>(nullptr);
@@ -118,7 +118,7 @@ void reset(ui::App& app) {
   declare_scratch_variables(app.vars);
 }
 
-// 3. The dates follow the system date when it has changed since they were set.
+// Makes the dates follow the system date when it has changed since they were set.
 void follow_date_change(ui::App& app, Date today) {
   const Value& d = app.vars.get("m_date");
   if (d.is_date() && d.date() == today) return;

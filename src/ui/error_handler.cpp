@@ -217,7 +217,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
   const std::string field = app.field_name;
   ModuleScope scope(app, "kr_err");
 
-  // 1-2. Remember where things stood; bell; the environment saved; screen output, no cursor.
+  // Remember where things stood; bell; the environment saved; screen output, no cursor.
   const int cur_r = app.scr.cursor_row(), cur_c = app.scr.cursor_col();
   const bool cursor = app.scr.cursor_shown();
   const int before = app.scr.active_window();
@@ -229,7 +229,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
   app.scr.set_device(screen::Screen::Device::screen);
   app.scr.show_cursor(false);
 
-  // 3-4. The window and what went wrong.
+  // Show the window and what went wrong.
   screen::WindowSpec desc;
   desc.top = 4;
   desc.left = 25;
@@ -247,7 +247,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
   if (lineno > 0) app.scr.say(4, 4, "Line    = " + std::to_string(lineno), nor);
   if (!field.empty()) app.scr.say(5, 4, "Field = " + field, nor);
 
-  // 5. The log line; a log that cannot be written is passed over (never a new error).
+  // Append the log line; a log that cannot be written is passed over (never a new error).
   {
     std::string folder = app.cwd.filename().string();
     if (folder.empty()) folder = app.cwd.parent_path().filename().string();
@@ -264,7 +264,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
                                     module, lineno, message));
   }
 
-  // 6-7. The choice; every other key shows the help for errors.
+  // Wait for the choice; every other key shows the help for errors.
   kr_mnu(app, 7, 4, "", "", "<R>etry   <C>ontinue   <G>o-to-MainMenu ^", 0);
   app.kb.clear();
   char choice = 0;
@@ -286,7 +286,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
     if (app.scr.window(win)) app.scr.activate(win);
   }
 
-  // 8. The window closed, the screen and environment as they were.
+  // Close the window and put the screen and environment back as they were.
   app.scr.close_window(win);
   if (before != 0 && app.scr.window(before)) app.scr.activate(before);
   kr_esave(app, "Restore");
