@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/value/date.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "ui/app.h"
 #include "platform/value/date_forms.h"
 

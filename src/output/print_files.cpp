@@ -12,7 +12,7 @@
 #include "platform/print/printers.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "output/catalogue.h"
 #include "ui/colours.h"
 #include "ui/draw.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/drives.h"
 #include "shell/exit_screens.h"
 #include "shell/folder_ops.h"

@@ -11,7 +11,7 @@
 #include "platform/os/files.h"
 #include "platform/table/errors.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "output/catalogue.h"
 
 namespace krev::shell {
@@ -81,7 +81,7 @@ bool is_catalogue_file(const fs::path& p) {
 
 // A short reason for an archive fault, fit for the bottom row.
 std::string reason(const archive::ArchiveError& e) {
-  switch (e.kind) {
+  switch (e.cause) {
     case archive::ArchiveError::Kind::missing: return "a file is missing";
     case archive::ArchiveError::Kind::damaged: return "the archive is damaged";
     case archive::ArchiveError::Kind::unsafe: return "the archive names places outside the folder";

@@ -16,17 +16,18 @@
 #pragma once
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/value/error.h"
 
 namespace krev::shell {
 
 namespace fs = std::filesystem;
 
 // A refused or failed operation. what() is the bottom-row message, " Error: ...  <Any key>".
-struct FolderError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct FolderError : Error {
+  explicit FolderError(const std::string& what) : Error(ErrorKind::other, what) {}
 };
 
 inline constexpr const char* kNameRuleError =

@@ -11,7 +11,7 @@
 #include "platform/archive/archive.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/skeleton.h"
 #include "output/catalogue.h"
 

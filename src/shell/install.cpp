@@ -6,7 +6,7 @@
 
 #include "platform/os/files.h"
 #include "platform/table/dbf.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "reference/reference_tables.h"
 #include "shell/drives.h"
 #include "shell/settings.h"

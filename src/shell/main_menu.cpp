@@ -10,7 +10,7 @@
 #include "platform/os/files.h"
 #include "platform/screen/memory_backend.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/exit_screens.h"
 #include "shell/settings.h"
 #include "ui/colours.h"

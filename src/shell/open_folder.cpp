@@ -6,7 +6,7 @@
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "output/catalogue.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 
 namespace krev::shell {
 

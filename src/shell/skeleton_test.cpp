@@ -6,7 +6,7 @@
 #include "names/na_record.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/folder_ops.h"
 
 namespace krev::shell {

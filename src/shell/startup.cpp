@@ -15,7 +15,7 @@
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/screen/terminal_backend.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/folder_manager.h"
 #include "shell/install.h"
 #include "shell/settings.h"

@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/expr/expr.h"
 #include "platform/os/files.h"
 #include "platform/screen/memory_backend.h"
-#include "platform/table/errors.h"
+#include "platform/settings/mem_file.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/value/error.h"
 #include "ui/colours.h"
 #include "platform/value/date_forms.h"
 #include "ui/draw.h"
@@ -119,14 +118,18 @@ bool is_run_time_error(const std::exception& e) {
 }
 
 int error_number(const std::exception& e) {
-  if (dynamic_cast<const NameRefused*>(&e)) return 4;
-  if (dynamic_cast<const table::TableMissing*>(&e)) return 1;
-  if (dynamic_cast<const table::TableBusy*>(&e)) return 2;
-  if (dynamic_cast<const table::TableError*>(&e)) return 3;
-  if (dynamic_cast<const os::FileError*>(&e)) return 5;
-  if (auto* m = dynamic_cast<const MemFileError*>(&e))
-    return m->kind == MemFileError::Kind::missing ? 1 : 6;
-  if (dynamic_cast<const expr::ExprError*>(&e)) return 7;
+  if (auto* error = dynamic_cast<const Error*>(&e)) {
+    switch (error->kind()) {
+      case ErrorKind::missing: return 1;
+      case ErrorKind::busy: return 2;
+      case ErrorKind::damaged: return 3;
+      case ErrorKind::refused: return 4;
+      case ErrorKind::io: return 5;
+      case ErrorKind::settings: return 6;
+      case ErrorKind::expression: return 7;
+      case ErrorKind::other: return 9;
+    }
+  }
   if (dynamic_cast<const std::bad_alloc*>(&e)) return 8;
   return 9;
 }

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "ui/quit.h"
 
 namespace krev::ui {

@@ -3,16 +3,17 @@
 #pragma once
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
+
+#include "platform/value/error.h"
 
 namespace krev::os {
 
 namespace fs = std::filesystem;
 
 // A failed file operation; what() is a message fit for the user, naming the file.
-struct FileError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct FileError : Error {
+  explicit FileError(const std::string& what) : Error(ErrorKind::io, what) {}
 };
 
 // Finds NAME in DIR without regard to letter case: the exact name when it exists, otherwise the
