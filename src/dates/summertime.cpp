@@ -4,6 +4,7 @@
 
 #include "platform/value/date.h"
 #include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "ui/app.h"
 #include "platform/value/date_forms.h"
 
@@ -110,7 +111,7 @@ DateRule date_rule(const Vars& vars, const std::string& ymd_in, const std::strin
   static const char* const kSuffix[] = {"", "st ", "nd ", "rd ", "th "};
   const std::string week_word = week == 0 ? "last" : std::to_string(week) + kSuffix[week];
   std::string month_name = m.letters;
-  month_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(month_name[0])));
+  month_name[0] = ascii_upper(month_name[0]);
   r.dom = week_word + " " + kWeekdays[wd] + " " + month_name;
 
   const int nd = day_by_rule(m, year + 1, wd, week);

@@ -1,12 +1,10 @@
 #include "reference/country_checks.h"
 
 #include "names/text.h"
+#include "platform/value/text.h"
 
 namespace krev::reference {
 
-using names::fit;
-using names::ltrim;
-using names::rtrim;
 
 namespace {
 
@@ -46,7 +44,7 @@ std::string check_country(CountryValues& v, const std::function<bool(const std::
   if (!dial_code_ok(v.idd, 3)) errs += "IDD, ";
 
   // Trunk access: "na", or a digit followed by a digit or a blank.
-  v.trunkacc = fit(names::lower(ltrim(v.trunkacc)), 2);
+  v.trunkacc = fit(lower(ltrim(v.trunkacc)), 2);
   bool trunk_ok = v.trunkacc == "na" || (is_digit(v.trunkacc[0]) && (is_digit(v.trunkacc[1]) || v.trunkacc[1] == ' '));
   if (!trunk_ok) errs += "TrunkAcc, ";
 

@@ -6,6 +6,7 @@
 #include "names/text.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
+#include "platform/value/text.h"
 #include "reference/country_checks.h"
 #include "reference/reference_tables.h"
 #include "support/driver.h"
@@ -15,7 +16,6 @@
 namespace krev::reference {
 namespace {
 
-using names::rtrim;
 using test::Session;
 
 TEST(CountryChecks, NormalisedValuesAndErrorWords) {

@@ -5,6 +5,7 @@
 
 #include "platform/os/files.h"
 #include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "shell/drives.h"
 #include "shell/exit_screens.h"
 #include "shell/folder_ops.h"
@@ -184,7 +185,7 @@ class FolderManager {
     int code = k->code;
     if (code < 5 || code > 122) return bell();
     char c = static_cast<char>(code);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = ascii_upper(c);
     const int n = static_cast<int>(folders_.size());
     switch (c) {
       case keys::kUp:
@@ -262,7 +263,7 @@ class FolderManager {
     ui::ReadEnd end = ui::kr_read(app_, form);
     app_.scr.show_cursor(false);
     if (end != ui::ReadEnd::past_last || app_.kb.last_key() != keys::kEnter) return std::nullopt;
-    std::string t = os::upper(trim_blanks(value));
+    std::string t = ascii_upper(trim(value));
     if (t.empty()) return std::nullopt;
     return t;
   }

@@ -38,8 +38,6 @@ inline constexpr const char* kFirstFolder = "Parvane";
 // The folder-name rule: 1 to 8 characters, each a capital A-Z or a digit (a name read from disk
 // is compared in capitals by the callers).
 bool folder_name_ok(const std::string& name);
-// Blanks cut at both ends.
-std::string trim_blanks(const std::string& s);
 
 // The sub-folders of HOME in capitals, sorted by those names; the scratch folders ".krev-..."
 // are left out, every other sub-folder (whatever its name) is listed.

@@ -11,6 +11,7 @@
 #include "platform/screen/memory_backend.h"
 #include "platform/table/table.h"
 #include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "shell/exit_screens.h"
 #include "shell/settings.h"
 #include "ui/colours.h"
@@ -64,11 +65,6 @@ constexpr MenuItem kItems[] = {
     {20, "T  Transactions, Payments-&-Rates"},
     {21, "W  Website Add/Mod/Subscribe/Bounce/Payments"},
 };
-
-std::string trim_left(std::string s) {
-  size_t i = s.find_first_not_of(' ');
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
 
 // Day number of a setting holding a date text (or a date value); 0 when it holds neither.
 int64_t day_of(const Vars& vars, const std::string& name) { return kr_dayno(vars, vars.get(name)); }
@@ -232,7 +228,7 @@ void draw_main_menu(ui::App& app, Date system_date) {
     app.scr.say(r, kBoxLeft, std::string(1, kBlock), hdg);
     app.scr.say(r, kBoxRight, std::string(1, kBlock), hdg);
   }
-  app.scr.say(3, kBoxLeft + 2, "Vers " + trim_left(v.text("m_ver")), hdg);
+  app.scr.say(3, kBoxLeft + 2, "Vers " + ltrim(v.text("m_ver")), hdg);
   app.scr.say(4, kBoxLeft + 1, std::string(static_cast<size_t>(inner), '\xC4'), hdg);
   app.scr.say(5, kBoxLeft + 2, "F1 Help", hdg);
   app.scr.say(6, kBoxLeft + 2, "F2 LookUp", hdg);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys/keys.h"
+#include "platform/value/text.h"
 #include "shell/settings.h"
 #include "shell/test_folder.h"
 #include "ui/colours.h"
@@ -168,7 +169,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
     auto r2 = menu(std::string(c.key) + " ");
     ASSERT_TRUE(r2.script_ended);
     EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
-    EXPECT_EQ(s_.app().vars.text("m_prv_choice"), std::string(1, static_cast<char>(std::toupper(*c.key))));
+    EXPECT_EQ(s_.app().vars.text("m_prv_choice"), std::string(1, ascii_upper(*c.key)));
   }
   Area t = *find_area(areas(), 'T');
   EXPECT_EQ(not_available_message(t), " Transactions are not available in this version.  <Any key>");

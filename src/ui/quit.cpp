@@ -1,6 +1,7 @@
 #include "ui/quit.h"
 
 #include "platform/os/files.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/error_handler.h"
@@ -57,7 +58,7 @@ void kr_qt(App& app, const std::string& lmess, int exit_code) {
   }
 
   // The maintainer's exit: the program stays at the maintainer's level with the settings saved.
-  if (os::upper(app.vars.text("m_choice")) == "!" && maintainer_mode(app)) {
+  if (ascii_upper(app.vars.text("m_choice")) == "!" && maintainer_mode(app)) {
     app.scr.show_cursor(true);
     app.scr.clear(colours::nor(app));
     app.kb.arm_escape(true);

@@ -4,6 +4,7 @@
 
 #include "platform/os/files.h"
 #include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "ui/quit.h"
 
 namespace krev::ui {
@@ -14,7 +15,7 @@ constexpr int kScreens = 5;
 constexpr int kLevels = 9;
 
 char action(const std::string& lact, char fallback) {
-  return lact.empty() ? fallback : static_cast<char>(std::toupper(static_cast<unsigned char>(lact[0])));
+  return lact.empty() ? fallback : ascii_upper(lact[0]);
 }
 
 // The screen stack's arrays, made when a caller has not declared them.

@@ -29,10 +29,6 @@ fs::path resolve(const fs::path& home, const fs::path& cwd, const std::string& n
 // Same, element by element, under BASE only.
 fs::path resolve_under(const fs::path& base, const std::string& relative);
 
-bool equals_nocase(const std::string& a, const std::string& b);
-std::string lower(std::string s);
-std::string upper(std::string s);
-
 // Writes DATA to a new file beside PATH, flushes it to disk and renames it over PATH, so that a
 // crash leaves the old file or the new one, never a half-written one. Throws FileError.
 void write_atomic(const fs::path& path, const std::string& data);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/value/text.h"
+
 namespace krev::screen {
 
 // ---- colour settings ----------------------------------------------------------------------
@@ -27,7 +29,7 @@ std::optional<int> parse_code(std::string_view code) {
   int n = 0;
   std::string seen;
   for (char ch : code) {
-    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    char c = ascii_upper(ch);
     if (seen.find(c) != std::string::npos) return std::nullopt;
     seen += c;
     switch (c) {
