@@ -20,8 +20,6 @@ namespace {
 constexpr int kLabelCol = 14, kDateCol = 41, kWeekdayCol = 51, kDaysCol = 67;
 constexpr int kTodayRow = 10, kStatRow = 12, kFreezeRow = 14;
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // The ddmmmyy form of a setting held as yyyymmdd text or as a date value; "" when it is none.
 std::string dmmy_of_setting(const Vars& vars, const std::string& name) {
   const Value& v = vars.get(name);
@@ -89,7 +87,7 @@ class DatesForm {
 
  private:
   bool normalise(std::string& field, const std::string& when_empty) const {
-    if (blank(field)) {
+    if (is_blank(field)) {
       field = when_empty;
       return true;
     }

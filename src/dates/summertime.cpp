@@ -23,8 +23,6 @@ std::string two(int n) {
   return s.size() < 2 ? "0" + s : s;
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // Characters FROM (0-based) to FROM + LEN of S, padded with blanks when S is shorter.
 std::string piece(const std::string& s, size_t from, size_t len) {
   std::string r = from < s.size() ? s.substr(from, len) : std::string();
@@ -70,7 +68,7 @@ DateRule date_rule(const Vars& vars, const std::string& ymd_in, const std::strin
   DateRule r;
   r.ymd = ymd_in;
   r.dmmy = dmmy_in;
-  if (!blank(ymd_in)) {
+  if (!is_blank(ymd_in)) {
     const std::string mm = piece(ymd_in, 2, 2);
     const int n = two_digits(mm) ? std::stoi(mm) : 0;
     const std::string letters = n >= 1 && n <= 12 ? month_of(vars, n).letters : "   ";
@@ -84,7 +82,7 @@ DateRule date_rule(const Vars& vars, const std::string& ymd_in, const std::strin
   r.date_ok = "0";
 
   const std::string letters = piece(r.dmmy, 2, 3);
-  const Month m = blank(letters) ? Month{} : month_of(vars, month_number(vars, letters));
+  const Month m = is_blank(letters) ? Month{} : month_of(vars, month_number(vars, letters));
   if (m.number == 0) return r;
   if (r.dmmy.size() < 7) r.dmmy.resize(7, ' ');
   r.dmmy.replace(2, 3, m.letters);
@@ -146,7 +144,7 @@ std::string roll_summer_periods(const Vars& vars, const std::string& tz_stcs) {
   constexpr int kMaxSteps = 250;
   for (size_t n = 0; n < 7; ++n) {
     std::string from = out.substr(12 * n, 6), to = out.substr(12 * n + 6, 6);
-    if (blank(to) || blank(from)) continue;
+    if (is_blank(to) || is_blank(from)) continue;
     auto full = [&vars](const std::string& ymd) { return kr_6ymd8(vars, ymd); };
     if (full(from) <= w && w <= full(to)) continue;
     bool movable = true;

@@ -77,8 +77,6 @@ size_t length_arg(Fn fn, const Value* const* a, int i) {
   return static_cast<size_t>(n);
 }
 
-bool is_blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 char fill_arg(Fn fn, const Value* const* a, int n) {
   if (n < 3) return ' ';
   const std::string& f = text_arg(fn, a, 2);

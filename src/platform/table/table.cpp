@@ -227,10 +227,7 @@ void Table::set_order(int n) {
 }
 
 void Table::set_filter(const std::string& expression) {
-  std::string t = expression;
-  while (!t.empty() && (t.back() == ' ')) t.pop_back();
-  size_t a = t.find_first_not_of(' ');
-  t = a == std::string::npos ? std::string() : t.substr(a);
+  const std::string t = trim(expression);
   if (t.empty()) {
     filter_.reset();
     filter_text_.clear();

@@ -42,6 +42,8 @@ std::string trim(std::string_view text, std::string_view blanks) {
   return std::string(text.substr(b, text.find_last_not_of(blanks) - b + 1));
 }
 
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
 std::string pad_right(std::string_view text, size_t width) {
   std::string out(text);
   if (out.size() < width) out.append(width - out.size(), ' ');

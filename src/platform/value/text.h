@@ -17,6 +17,9 @@ std::string trim(std::string_view text, std::string_view blanks = " ");
 std::string ltrim(std::string_view text, std::string_view blanks = " ");
 std::string rtrim(std::string_view text, std::string_view blanks = " ");
 
+// Whether TEXT holds nothing but blanks (or nothing at all).
+bool is_blank(std::string_view text);
+
 // TEXT with blanks added on the right (pad_right) or the left (pad_left) up to WIDTH bytes; a
 // longer text is left whole.
 std::string pad_right(std::string_view text, size_t width);

@@ -72,6 +72,7 @@ TEST(TextBlanks, TrimPadAndFit) {
     EXPECT_EQ(trim(c.text), c.trim) << "[" << c.text << "]";
     EXPECT_EQ(ltrim(c.text), c.ltrim) << "[" << c.text << "]";
     EXPECT_EQ(rtrim(c.text), c.rtrim) << "[" << c.text << "]";
+    EXPECT_EQ(is_blank(c.text), c.trim.empty()) << "[" << c.text << "]";
   }
   EXPECT_EQ(trim(" \ta\t ", " \t"), "a");
   EXPECT_EQ(rtrim("line \r\n", " \r\n"), "line");
