@@ -1,6 +1,5 @@
 #include "ui/calendar.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "platform/keys/keys.h"

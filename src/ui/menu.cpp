@@ -1,6 +1,5 @@
 #include "ui/menu.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 

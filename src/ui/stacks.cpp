@@ -1,7 +1,5 @@
 #include "ui/stacks.h"
 
-#include <cctype>
-
 #include "platform/os/files.h"
 #include "platform/settings/mem_file.h"
 #include "platform/value/text.h"

@@ -1,8 +1,6 @@
 #include "ui/tables.h"
 #include "platform/value/text.h"
 
-#include <cctype>
-
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/table/dbf.h"

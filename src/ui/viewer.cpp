@@ -1,7 +1,6 @@
 #include "ui/viewer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"

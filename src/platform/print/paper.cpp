@@ -1,6 +1,5 @@
 #include "platform/print/paper.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <regex>

@@ -1,7 +1,6 @@
 #include "platform/screen/screen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <stdexcept>
 

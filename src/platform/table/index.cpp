@@ -1,6 +1,5 @@
 #include "platform/table/index.h"
 
-#include <cctype>
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,6 @@
 #include "platform/value/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>

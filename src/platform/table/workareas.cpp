@@ -1,15 +1,9 @@
 #include "platform/table/workareas.h"
 
-#include <cctype>
-
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 
 namespace krev::table {
-
-namespace {
-
-}  // namespace
 
 struct WorkAreas::Impl {
   std::map<int, std::unique_ptr<Table>> areas;

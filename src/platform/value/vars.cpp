@@ -1,7 +1,5 @@
 #include "platform/value/vars.h"
 
-#include <cctype>
-
 #include "platform/value/text.h"
 
 namespace krev {
