@@ -13,12 +13,17 @@ void FaultEnv::fail(Op op, int n, int err, bool sticky, std::string match) {
   rules_.push_back({op, n, err, sticky, std::move(match)});
 }
 
+void FaultEnv::power_off_at(Op op, int n, std::string match) {
+  rules_.push_back({op, n, EIO, false, std::move(match), true});
+}
+
 void FaultEnv::fill_disk_after(uint64_t bytes) { room_ = bytes; }
 
 void FaultEnv::heal() {
   rules_.clear();
   room_.reset();
   struck_ = false;
+  off_ = false;
 }
 
 int FaultEnv::count(Op op) const {
@@ -40,6 +45,7 @@ bool FaultEnv::folder_synced_after_rename(const fs::path& dir) const {
 int FaultEnv::check(Op op, const fs::path& path, const fs::path& to) {
   ++counts_[op];
   if (op != Op::read && op != Op::write) calls_.push_back({op, path, to});
+  if (off_ && op != Op::read) return EIO;
   int err = 0;
   for (auto& r : rules_) {
     if (r.op != op) continue;
@@ -47,7 +53,10 @@ int FaultEnv::check(Op op, const fs::path& path, const fs::path& to) {
         to.string().find(r.match) == std::string::npos)
       continue;
     ++r.seen;
-    if (r.seen == r.at || (r.sticky && r.seen > r.at)) err = r.err;
+    if (r.seen == r.at || (r.sticky && r.seen > r.at)) {
+      err = r.err;
+      off_ = off_ || r.halt;
+    }
   }
   if (err) struck_ = true;
   return err;

@@ -50,6 +50,10 @@ class FaultEnv : public EnvWrapper {
   // The N-th call of OP from now (1 = the next) fails with ERR; with STICKY, so does every one
   // after it. MATCH, when not empty, limits the counting to paths that contain it.
   void fail(Op op, int n, int err = EIO, bool sticky = false, std::string match = {});
+  // The power goes off at the N-th call of OP from now: it and every later call but reads and
+  // closes fail with EIO, as nothing more reaches the disk; drop_unsynced() then shows what a
+  // restart finds.
+  void power_off_at(Op op, int n, std::string match = {});
   // Every write after the next BYTES bytes (counted over all files) fails with ENOSPC; the write
   // that crosses the limit writes what fits and answers the short count. free_space() reports
   // what is left.
@@ -57,7 +61,8 @@ class FaultEnv : public EnvWrapper {
   // Forgets every planned failure and the disk limit.
   void heal();
 
-  // Whether a planned failure (or the full disk) has struck since the last heal().
+  // Whether a planned failure (or the full disk, or the power cut) has struck since the last
+  // heal().
   bool struck() const { return struck_; }
   // How many calls of OP were made since the double was created.
   int count(Op op) const;
@@ -93,6 +98,7 @@ class FaultEnv : public EnvWrapper {
     int err;
     bool sticky;
     std::string match;
+    bool halt = false;
     int seen = 0;
   };
   struct Undo {
@@ -122,6 +128,7 @@ class FaultEnv : public EnvWrapper {
   std::vector<Call> calls_;
   std::optional<uint64_t> room_;  // bytes left before the disk is full
   bool struck_ = false;
+  bool off_ = false;  // the power is off
 };
 
 }  // namespace krev::os
