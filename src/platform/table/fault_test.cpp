@@ -17,6 +17,7 @@
 #include "platform/table/errors.h"
 #include "platform/table/table.h"
 #include "platform/table/testing.h"
+#include "platform/table/transfer.h"
 
 namespace krev::table {
 namespace {
@@ -262,6 +263,55 @@ TEST(TableFaults, EveryFailedWriteLeavesTheOldOrTheNewTable) {
           << "left behind: " << f;
     EXPECT_EQ(check_indexes(o.table, o.dir), "");
   }
+}
+
+// Tables written anew and renamed into place (made, packed, rebuilt with a wider field) ask
+// for the folder to be flushed after the rename, so that the rename lasts a power cut; a
+// failed flush of the folder is reported, and the table then in place is the one in use.
+TEST(TableFaults, RenamedTablesAreFollowedByAFlushOfTheFolder) {
+  TempDir dir;
+  const fs::path p = make_fixture(dir.path());
+  os::FaultEnv env;
+  os::ScopedEnv use(env);
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"create", [&] { DbfFile::create(dir / "krevfb.dbf", {{"CODE", 'C', 4, 0}}); }},
+      {"pack", [&] {
+         Table t(p, true, "M");
+         t.pack();
+         t.close();
+       }},
+      {"rebuild", [&] { restructure(dir / "krevfb.dbf", widen({{"CODE", 'C', 4, 0}}, "CODE", 8)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = env.calls().size();
+    c.run();
+    EXPECT_TRUE(env.folder_synced_after_rename(dir.path()));
+    EXPECT_GT(env.calls().size(), before);
+  }
+
+  // The pack's folder flush fails after its rename: the error is reported, and the packed
+  // table is the one the object goes on with (a write reaches the file in place).
+  Table t(p, true, "M");
+  for (const auto& ix : indexes_in(dir.path())) t.open_index(ix);
+  t.go_to(1);
+  t.delete_record();
+  env.fail(Op::sync_dir, 1, EIO);
+  EXPECT_THROW(t.pack(), TableError);
+  env.heal();
+  EXPECT_EQ(t.reccount(), 2u);
+  t.go_to(1);
+  t.replace("name", Value("Bond"));
+  t.close();
+  Table again(p, true, "M");
+  EXPECT_EQ(again.reccount(), 2u);
+  again.go_to(1);
+  EXPECT_EQ(again.get("name").text(), "Bond        ");
+  again.close();
+  EXPECT_EQ(check_indexes(p, dir.path()), "");
 }
 
 // After a failed write the same table object goes on: the write can be made again once the disk
