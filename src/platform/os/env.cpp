@@ -97,6 +97,15 @@ int PosixEnv::free_space(const fs::path& path, uint64_t& free) {
   return 0;
 }
 
+int PosixEnv::set_mtime(const fs::path& path, time_t when) {
+  struct timespec t[2];
+  t[0].tv_sec = 0;
+  t[0].tv_nsec = UTIME_OMIT;
+  t[1].tv_sec = when;
+  t[1].tv_nsec = 0;
+  return ::utimensat(AT_FDCWD, path.c_str(), t, 0);
+}
+
 namespace {
 Env* g_current = nullptr;
 }  // namespace
@@ -167,6 +176,32 @@ uint64_t free_space(const fs::path& path) {
   uint64_t free = 0;
   if (current().free_space(path, free) != 0) throw file_error(path, "read the free space of", errno);
   return free;
+}
+
+void make_dirs(const fs::path& path) {
+  Env& env = current();
+  struct stat st{};
+  if (path.empty() || env.stat(path, st) == 0) {
+    if (!path.empty() && !S_ISDIR(st.st_mode)) throw file_error(path, "make the folder", ENOTDIR);
+    return;
+  }
+  if (path.has_relative_path() && path.parent_path() != path) make_dirs(path.parent_path());
+  if (env.mkdir(path) != 0 && errno != EEXIST) throw file_error(path, "make the folder", errno);
+}
+
+bool remove_tree(const fs::path& path) noexcept {
+  try {
+    Env& env = current();
+    struct stat st{};
+    if (env.lstat(path, st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return env.unlink(path) == 0 || errno == ENOENT;
+    std::vector<std::string> names;
+    bool ok = env.list(path, names) == 0;
+    for (const auto& n : names) ok = remove_tree(path / n) && ok;
+    return env.rmdir(path) == 0 && ok;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace krev::os

@@ -74,6 +74,8 @@ class Env {
   virtual int sync_dir(const fs::path& dir) = 0;
   // Bytes free to this user on the file system that holds PATH, into FREE.
   virtual int free_space(const fs::path& path, uint64_t& free) = 0;
+  // Sets the modification time of PATH (seconds since 1970).
+  virtual int set_mtime(const fs::path& path, time_t when) = 0;
 };
 
 // The real calls.
@@ -105,6 +107,7 @@ class PosixEnv : public Env {
   int list(const fs::path& dir, std::vector<std::string>& names) override;
   int sync_dir(const fs::path& dir) override;
   int free_space(const fs::path& path, uint64_t& free) override;
+  int set_mtime(const fs::path& path, time_t when) override;
 };
 
 // Forwards every call to another Env; a double overrides what it changes.
@@ -139,6 +142,7 @@ class EnvWrapper : public Env {
   int list(const fs::path& dir, std::vector<std::string>& names) override { return target_.list(dir, names); }
   int sync_dir(const fs::path& dir) override { return target_.sync_dir(dir); }
   int free_space(const fs::path& path, uint64_t& free) override { return target_.free_space(path, free); }
+  int set_mtime(const fs::path& path, time_t when) override { return target_.set_mtime(path, when); }
 
  private:
   Env& target_;
@@ -183,5 +187,12 @@ void rename_durably(const fs::path& from, const fs::path& to);
 
 // Bytes free on the file system holding PATH; throws FileError.
 uint64_t free_space(const fs::path& path);
+
+// Makes folder PATH and any missing folder above it; no error when it is there. Throws
+// FileError (also when something other than a folder stands in the way).
+void make_dirs(const fs::path& path);
+// Removes PATH and, when it is a folder, all it holds (links are removed, never followed).
+// Answers false when something could not be removed; no error when PATH is absent.
+bool remove_tree(const fs::path& path) noexcept;
 
 }  // namespace krev::os
