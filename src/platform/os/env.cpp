@@ -120,13 +120,16 @@ Env& current() { return g_current ? *g_current : posix_env(); }
 ScopedEnv::ScopedEnv(Env& env) : before_(g_current) { g_current = &env; }
 ScopedEnv::~ScopedEnv() { g_current = before_; }
 
+std::string reason(int err) {
+  return (err == ENOSPC || err == EDQUOT) ? "disk full" : std::strerror(err);
+}
+
 std::string error_text(const fs::path& path, const std::string& what, int err) {
-  const char* why = (err == ENOSPC || err == EDQUOT) ? "disk full" : std::strerror(err);
-  return "Cannot " + what + " " + path.string() + ": " + why;
+  return "Cannot " + what + " " + path.string() + ": " + reason(err);
 }
 
 FileError file_error(const fs::path& path, const std::string& what, int err) {
-  return FileError(error_text(path, what, err));
+  return FileError(error_text(path, what, err), err);
 }
 
 void write_all(int fd, const void* data, size_t n, const fs::path& path, off_t at) {
@@ -176,6 +179,38 @@ uint64_t free_space(const fs::path& path) {
   uint64_t free = 0;
   if (current().free_space(path, free) != 0) throw file_error(path, "read the free space of", errno);
   return free;
+}
+
+void copy_file(const fs::path& from, const fs::path& to) {
+  Env& env = current();
+  int in = env.open(from, O_RDONLY);
+  if (in < 0) throw file_error(from, "read", errno);
+  int out = env.open(to, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (out < 0) {
+    int err = errno;
+    env.close(in);
+    throw file_error(to, "create", err);
+  }
+  try {
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+      ssize_t n = env.read(in, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw file_error(from, "read", errno);
+      if (n == 0) break;
+      write_all(out, buf.data(), static_cast<size_t>(n), to);
+    }
+    if (env.sync(out) != 0) throw file_error(to, "write", errno);
+    int rc = env.close(out);
+    out = -1;
+    if (rc != 0) throw file_error(to, "write", errno);
+  } catch (...) {
+    if (out >= 0) env.close(out);
+    env.close(in);
+    env.unlink(to);
+    throw;
+  }
+  env.close(in);
 }
 
 void make_dirs(const fs::path& path) {

@@ -165,8 +165,7 @@ class ScopedEnv {
   Env* before_;
 };
 
-// The user's message for a failed operation: "Cannot WHAT PATH: reason", where the reason of
-// ENOSPC and EDQUOT is "disk full" and of any other ERR its system text.
+// The user's message for a failed operation: "Cannot WHAT PATH: reason" (see reason()).
 std::string error_text(const fs::path& path, const std::string& what, int err);
 // Same, as a FileError.
 FileError file_error(const fs::path& path, const std::string& what, int err);
@@ -187,6 +186,10 @@ void rename_durably(const fs::path& from, const fs::path& to);
 
 // Bytes free on the file system holding PATH; throws FileError.
 uint64_t free_space(const fs::path& path);
+
+// Copies the file FROM to a new file TO (which must not exist) and flushes it; on a failure TO
+// is removed and FileError thrown, naming the file and the cause ("disk full").
+void copy_file(const fs::path& from, const fs::path& to);
 
 // Makes folder PATH and any missing folder above it; no error when it is there. Throws
 // FileError (also when something other than a folder stands in the way).
