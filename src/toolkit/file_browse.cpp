@@ -15,6 +15,7 @@
 #include "toolkit/catalogue.h"
 #include "toolkit/colours.h"
 #include "toolkit/draw.h"
+#include "toolkit/escape.h"
 #include "toolkit/fields.h"
 #include "toolkit/menu.h"
 #include "toolkit/print_files.h"
@@ -425,6 +426,7 @@ void sync_catalogue(App& app) {
   }
   Table& t = catalogue(app);
   for (uint32_t r = 1; r <= t.reccount(); ++r) {
+    check_escape(app);
     t.go_to(r);
     Row row = read_row(t);
     if (row.fdir != dir || !listed_ext(row.fext)) continue;
@@ -462,6 +464,7 @@ void trim_catalogue(App& app) {
   long visited = 0;
   std::vector<uint32_t> marked;
   for (t.go_top(); !t.eof(); t.skip(1)) {
+    check_escape(app);
     ++visited;
     if (window == 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) {
       screen::WindowSpec desc;
@@ -498,6 +501,7 @@ void trim_catalogue(App& app) {
     names.insert(row.fdir + "|" + os::lower(row.fname));
   }
   for (uint32_t rec : marked) {
+    check_escape(app);
     t.go_to(rec);
     Row row = read_row(t);
     auto folder = folder_of(app, row.fdir);
