@@ -314,6 +314,36 @@ TEST(TableFaults, RenamedTablesAreFollowedByAFlushOfTheFolder) {
   EXPECT_EQ(check_indexes(p, dir.path()), "");
 }
 
+// A close whose index flush fails reports it, still flushes the table and lets it go: the
+// table opens exclusively at once, and the index, now stale, is rebuilt rather than trusted.
+TEST(TableFaults, AFailedCloseStillReleasesTheTable) {
+  TempDir dir;
+  const fs::path p = make_fixture(dir.path());
+  os::FaultEnv env;
+  os::ScopedEnv use(env);
+  Table t(p, true, "M");
+  for (const auto& ix : indexes_in(dir.path())) t.open_index(ix);
+  t.go_to(3);
+  t.replace("name", Value("Aaron"));
+  env.fail(Op::write, 1, ENOSPC, false, "krevfa1.idx");
+  try {
+    t.close();
+    ADD_FAILURE() << "no error";
+  } catch (const TableError& e) {
+    EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(std::any_of(env.calls().begin(), env.calls().end(),
+                          [&](const os::FaultEnv::Call& c) { return c.op == Op::sync && c.path == p; }))
+      << "the table was not flushed";
+  env.heal();
+  EXPECT_NO_THROW(Table(p, true, "Again").close());
+  EXPECT_EQ(check_indexes(p, dir.path()), "");
+  Table again(p, true, "M");
+  for (const auto& ix : indexes_in(dir.path())) again.open_index(ix);
+  EXPECT_TRUE(again.seek(Value("AARON")));
+  EXPECT_EQ(again.recno(), 3);
+}
+
 // After a failed write the same table object goes on: the write can be made again once the disk
 // is well, and nothing written before is lost.
 TEST(TableFaults, AFailedWriteCanBeMadeAgainOnTheSameTable) {

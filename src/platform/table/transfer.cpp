@@ -217,7 +217,10 @@ void restructure(const fs::path& path, const Structure& new_fields) {
   try {
     os::rename_durably(tmp, path);
   } catch (const os::FileError& e) {
-    os::remove_file(tmp);
+    try {
+      os::remove_file(tmp);  // gone already when only the folder's flush failed
+    } catch (const os::FileError&) {
+    }
     throw TableError("Cannot rebuild table " + path.filename().string() + ": " + e.what());
   }
 }
