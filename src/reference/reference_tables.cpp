@@ -10,7 +10,7 @@
 #include "platform/screen/cp437.h"
 #include "platform/table/table.h"
 
-namespace krev {
+namespace krev::reference {
 
 using names::NoiseWords;
 using names::GreetingPatterns;
@@ -116,4 +116,4 @@ void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
         });
 }
 
-}  // namespace krev
+}  // namespace krev::reference

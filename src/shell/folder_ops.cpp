@@ -13,7 +13,7 @@
 #include "platform/table/errors.h"
 #include "platform/table/table.h"
 #include "platform/value/mem_file.h"
-#include "toolkit/catalogue.h"
+#include "output/catalogue.h"
 
 namespace krev::shell {
 
@@ -112,7 +112,7 @@ std::string catalogue_key(const table::Table& t) {
 // The index of the catalogue at DBF: its own index file when there is one, else a new one.
 void attach_catalogue_index(table::Table& t, const fs::path& dir) {
   std::optional<fs::path> idx = os::find_nocase(dir, "kr_texts.idx");
-  t.open_index(table::IndexSpec{idx ? *idx : dir / "kr_texts.idx", catalogue_description_key()});
+  t.open_index(table::IndexSpec{idx ? *idx : dir / "kr_texts.idx", output::catalogue_description_key()});
 }
 
 // Every row of the catalogue OLD comes back in the catalogue RESTORED: found by folder, name and
@@ -290,12 +290,12 @@ fs::path copy_folder(const fs::path& home, const std::string& from, const std::s
   scratch.keep();
 
   // The catalogue rows of the folder, once more for the copy.
-  const fs::path cat = catalogue_path(home);
+  const fs::path cat = output::catalogue_path(home);
   if (!fs::exists(cat, ec)) return target;
   try {
     table::Table t(cat, true, "Tx");
     if (std::optional<fs::path> idx = os::find_nocase(home, "kr_texts.idx"))
-      t.open_index(table::IndexSpec{*idx, catalogue_description_key()});
+      t.open_index(table::IndexSpec{*idx, output::catalogue_description_key()});
     const std::string old_dir = "\\krev02\\" + os::lower(from) + "\\";
     const std::string new_dir = "\\krev02\\" + os::lower(to) + "\\";
     struct Row {
@@ -402,7 +402,7 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
   const bool with_catalogue = os::find_nocase(scratch.path(), "kr_texts.dbf").has_value();
   if (with_catalogue) {
     try {
-      merge_catalogue(scratch.path(), catalogue_path(home));
+      merge_catalogue(scratch.path(), output::catalogue_path(home));
     } catch (const table::TableError& e) {
       fail("the catalogue kr_texts cannot be merged (" + std::string(e.what()).substr(0, 24) +
            "); nothing was restored!");

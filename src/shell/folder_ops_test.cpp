@@ -18,7 +18,7 @@
 #include "platform/table/table.h"
 #include "platform/value/mem_file.h"
 #include "shell/skeleton.h"
-#include "toolkit/catalogue.h"
+#include "output/catalogue.h"
 
 namespace krev::shell {
 namespace {
@@ -90,9 +90,9 @@ class FolderOps : public ::testing::Test {
 
   // The catalogue of the home folder with the rows (folder, name, deleted).
   void catalogue(const std::vector<std::tuple<std::string, std::string, bool>>& rows) {
-    ensure_catalogue(home_);
-    table::Table t(catalogue_path(home_), true, "Tx");
-    t.open_index(table::IndexSpec{catalogue_index_path(home_), ""});
+    output::ensure_catalogue(home_);
+    table::Table t(output::catalogue_path(home_), true, "Tx");
+    t.open_index(table::IndexSpec{output::catalogue_index_path(home_), ""});
     for (const auto& [dir, name, del] : rows) {
       t.append({{"fdir", dir}, {"fname", name}, {"fext", "txt"}, {"fdesc", "row " + name}});
       if (del) t.delete_record();
@@ -102,7 +102,7 @@ class FolderOps : public ::testing::Test {
   // The catalogue's rows as "folder name" with "*" for a marked row, in table order.
   std::vector<std::string> catalogue_rows() {
     std::vector<std::string> out;
-    table::Table t(catalogue_path(home_), false, "Tx");
+    table::Table t(output::catalogue_path(home_), false, "Tx");
     for (uint32_t n = 1; n <= t.reccount(); ++n) {
       t.go_to(n);
       out.push_back(std::string(t.deleted() ? "*" : "") + trim_blanks(t.get("fdir").text()) + " " +
@@ -305,7 +305,7 @@ TEST_F(FolderOps, RestoreBringsTheDataBackWithTheCatalogueMergedAndNoExtracts) {
     os::write_atomic(p / f, "extract");
   catalogue({{"\\krev02\\parvane\\", "after", true}});
   {
-    table::Table t(catalogue_path(home_), true, "Tx");
+    table::Table t(output::catalogue_path(home_), true, "Tx");
     t.go_to(1);
     t.replace("fdesc", Value("changed after"));
     t.close();
@@ -324,10 +324,10 @@ TEST_F(FolderOps, RestoreBringsTheDataBackWithTheCatalogueMergedAndNoExtracts) {
   // Every row the catalogue had comes back with its values; the index is there.
   EXPECT_EQ(catalogue_rows(), (std::vector<std::string>{"\\krev02\\parvane\\ before", "\\krev02\\ kr_doc9z",
                                                         "*\\krev02\\parvane\\ after"}));
-  table::Table t(catalogue_path(home_), false, "Tx");
+  table::Table t(output::catalogue_path(home_), false, "Tx");
   t.go_to(1);
   EXPECT_EQ(trim_blanks(t.get("fdesc").text()), "changed after");
-  EXPECT_TRUE(fs::exists(catalogue_index_path(home_)));
+  EXPECT_TRUE(fs::exists(output::catalogue_index_path(home_)));
   EXPECT_FALSE(fs::exists(home_ / "kr_texts.old"));
 }
 
@@ -360,7 +360,7 @@ TEST_F(FolderOps, ABadArchiveChangesNothing) {
   fs::remove(p / "big.bin");
   os::write_atomic(p / "krevN&A.dbf", "changed");
   const std::string zip = read(a);
-  const std::string cat = read(catalogue_path(home_)), idx = read(catalogue_index_path(home_));
+  const std::string cat = read(output::catalogue_path(home_)), idx = read(output::catalogue_index_path(home_));
 
   auto python_zip = [&](const fs::path& out, const std::string& entries) {
     ASSERT_EQ(sh("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
@@ -387,8 +387,8 @@ TEST_F(FolderOps, ABadArchiveChangesNothing) {
     c.make(bad);
     EXPECT_THROW(restore_folder(home_, "PARVANE", bad, "A:\\BAD.zip"), FolderError) << c.what;
     EXPECT_EQ(read(p / "krevN&A.dbf"), "changed") << c.what;
-    EXPECT_EQ(read(catalogue_path(home_)), cat) << c.what;
-    EXPECT_EQ(read(catalogue_index_path(home_)), idx) << c.what;
+    EXPECT_EQ(read(output::catalogue_path(home_)), cat) << c.what;
+    EXPECT_EQ(read(output::catalogue_index_path(home_)), idx) << c.what;
     EXPECT_FALSE(fs::exists(root_ / "evil.txt")) << c.what;
     EXPECT_EQ(list_folders(home_), std::vector<std::string>{"PARVANE"}) << c.what;
   }
@@ -399,7 +399,7 @@ TEST_F(FolderOps, ABadArchiveChangesNothing) {
   }
   EXPECT_EQ(read(p / "krevN&A.dbf"), "changed");
   EXPECT_FALSE(fs::exists(p / "big.bin"));
-  EXPECT_EQ(read(catalogue_path(home_)), cat);
+  EXPECT_EQ(read(output::catalogue_path(home_)), cat);
   EXPECT_EQ(list_folders(home_), std::vector<std::string>{"PARVANE"});
   // The home folder's archive is not a data folder's and the other way round.
   EXPECT_THROW(restore_folder(home_, "", a, "A:\\PARVANE.zip"), FolderError);
