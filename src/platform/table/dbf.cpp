@@ -367,12 +367,7 @@ void DbfFile::write_header() {
   stamp_date(head_);
   put_le32(head_ + 4, count_);
   put_le32(head_ + 16, writes_);
-  try {
-    pwrite_all(fd_, head_, 20, 0, path_);
-  } catch (...) {
-    --writes_;  // the header on disk is as it was
-    throw;
-  }
+  pwrite_all(fd_, head_, 20, 0, path_);
 }
 
 void DbfFile::write(uint32_t recno, const std::string& rec) {
@@ -392,12 +387,7 @@ uint32_t DbfFile::append(const std::string& rec) {
   data += '\x1a';
   pwrite_all(fd_, data.data(), data.size(), static_cast<off_t>(hdrlen_ + uint64_t(count_) * reclen_), path_);
   ++count_;
-  try {
-    write_header();
-  } catch (...) {
-    --count_;  // the record stands past the count on disk, where no reader looks
-    throw;
-  }
+  write_header();
   if (cache_first_ && count_ == cache_first_ + cache_n_ &&
       cache_.size() + reclen_ <= 2 * kCacheBytes) {
     cache_ += rec;
@@ -410,15 +400,9 @@ void DbfFile::zap() {
   check_write();
   if (!exclusive_) throw TableError("Table " + name() + " must be open exclusively to be emptied.");
   WriteScope w(*this);
-  const uint32_t before = count_;
   count_ = 0;
   cache_first_ = 0;
-  try {
-    write_header();
-  } catch (...) {
-    count_ = before;
-    throw;
-  }
+  write_header();
   const char eof = 0x1a;
   pwrite_all(fd_, &eof, 1, hdrlen_, path_);
   unmap();

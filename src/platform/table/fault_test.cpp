@@ -389,6 +389,34 @@ TEST(TableFaults, AFailedWriteCanBeMadeAgainOnTheSameTable) {
   }
   t.close();
   EXPECT_EQ(check_indexes(p, dir.path()), "");
+
+  // A failed emptying: the table object counts what the file holds.
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("zap, write " + std::to_string(n));
+    Table z(p, true, "M");
+    for (const auto& ix : indexes_in(dir.path())) z.open_index(ix);
+    const uint32_t count = z.reccount();
+    env.fail(Op::write, n, EIO);
+    bool threw = false;
+    try {
+      z.zap();
+    } catch (const TableError&) {
+      threw = true;
+    }
+    const bool struck = env.struck();
+    env.heal();
+    EXPECT_EQ(threw, struck);
+    const uint32_t now = z.reccount();
+    EXPECT_TRUE(now == count || now == 0) << now;
+    z.set_order(0);
+    uint32_t seen = 0;
+    for (z.go_top(); !z.eof(); z.skip()) ++seen;
+    EXPECT_EQ(seen, now) << "the object counts records it cannot read";
+    z.close();
+    EXPECT_EQ(Table(p, true, "Fresh").reccount(), now) << "the object and the file disagree";
+    EXPECT_EQ(check_indexes(p, dir.path()), "");
+    if (!struck) break;
+  }
 }
 
 }  // namespace

@@ -720,7 +720,12 @@ void Table::pack() {
 
 void Table::zap() {
   require_exclusive("be emptied");
-  dbf_->zap();
+  try {
+    dbf_->zap();
+  } catch (...) {
+    resync_after_failed_write();
+    throw;
+  }
   for (auto& ix : indexes_) ix->clear();
   go_top();
 }
