@@ -146,6 +146,30 @@ TEST_F(EnvTest, ACrashDropsWhatWasWrittenSinceTheLastFlush) {
   EXPECT_EQ(slurp(p), "ab23");
 }
 
+// The power goes off at a chosen call: that call and every later one but reads fail, and the
+// crash then drops what was not flushed before it.
+TEST_F(EnvTest, APowerCutStopsEveryLaterCall) {
+  const fs::path p = dir_ / "t.dbf";
+  write_atomic(p, "0123");
+  FaultEnv env;
+  ScopedEnv use(env);
+  int fd = current().open(p, O_RDWR);
+  ASSERT_GE(fd, 0);
+  write_all(fd, "a", 1, p, 0);
+  env.power_off_at(Op::sync, 1);
+  EXPECT_NE(current().sync(fd), 0);
+  EXPECT_THROW(write_all(fd, "b", 1, p, 1), FileError);
+  EXPECT_THROW(write_atomic(dir_ / "other.mem", "x"), FileError);
+  char c = 0;
+  EXPECT_EQ(current().pread(fd, &c, 1, 0), 1);
+  current().close(fd);
+  env.drop_unsynced();
+  EXPECT_EQ(slurp(p), "0123");
+  EXPECT_EQ(names(), std::vector<std::string>{"t.dbf"});
+  env.heal();
+  write_atomic(dir_ / "other.mem", "x");
+}
+
 TEST_F(EnvTest, AFullDiskWritesWhatFitsAndReportsNoRoom) {
   FaultEnv env;
   ScopedEnv use(env);

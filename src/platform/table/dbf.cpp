@@ -409,6 +409,10 @@ void DbfFile::zap() {
   if (os::current().truncate(fd_, hdrlen_ + 1) != 0)
     throw TableError(os::error_text(name(), "empty table", errno) + ".");
   remap();
+  // The emptied table reaches the disk before the memos go, so that no record on disk ever
+  // points into a memo file cut short.
+  if (memo_ && os::current().sync(fd_, true) != 0)
+    throw TableError(os::error_text(name(), "write table", errno) + ".");
   if (memo_) memo_->clear();
 }
 

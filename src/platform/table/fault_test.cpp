@@ -1,6 +1,6 @@
-// The table store under failing disks: every write of an update, an append, a deletion, an
-// index flush, a pack and an emptying fails in turn (an I/O error, a full disk, the power going
-// off), and each time the table must still open in an independent dBase reader with either its
+// The table store under failing disks: every write, flush and rename of an update, an append, a
+// deletion, an index flush, a pack and an emptying fails in turn (an I/O error, a full disk, the
+// power going off), and each time the table must still open in an independent dBase reader with either its
 // old or its new content, our own indexes must agree with it, no scratch file may stay behind,
 // and the failure must have been reported.
 #include <gtest/gtest.h>
@@ -145,11 +145,20 @@ const std::vector<Operation>& operations() {
   return ops;
 }
 
-// How the disk fails at the N-th write.
-enum class Fault { io_error, disk_full, power_off };
-const char* fault_name(Fault f) {
-  return f == Fault::io_error ? "I/O error" : f == Fault::disk_full ? "disk full" : "power off";
-}
+// How the disk fails: at the N-th call of OP, with ERR, or the power goes off there.
+struct Fault {
+  const char* name;
+  Op op;
+  int err;
+  bool power_off;
+};
+const Fault kFaults[] = {
+    {"I/O error at write", Op::write, EIO, false},   {"disk full at write", Op::write, ENOSPC, false},
+    {"power off at write", Op::write, 0, true},      {"I/O error at flush", Op::sync, EIO, false},
+    {"power off at flush", Op::sync, 0, true},       {"I/O error at rename", Op::rename, EIO, false},
+    {"power off at rename", Op::rename, 0, true},
+};
+const char* const kPowerOff = "power off";
 
 std::set<std::string> files_in(const fs::path& dir) {
   std::set<std::string> out;
@@ -210,16 +219,16 @@ TEST(TableFaults, EveryFailedWriteLeavesTheOldOrTheNewTable) {
       os::ScopedEnv use(counter);
       op.run(done, new_dir);
     }
-    const int writes = counter.count(Op::write);
-    ASSERT_GT(writes, 0) << op.name;
+    ASSERT_GT(counter.count(Op::write), 0) << op.name;
     old_new[op.name] = {old_dir / "krevfa.dbf", done};
     all_tables.push_back(old_dir / "krevfa.dbf");
     all_tables.push_back(done);
 
-    for (Fault fault : {Fault::io_error, Fault::disk_full, Fault::power_off}) {
-      for (int n = 1; n <= writes; ++n) {
-        const std::string label = std::string(op.name) + ", " + fault_name(fault) + " at write " + std::to_string(n);
-        const fs::path dir = root / (std::string(op.name) + "-" + std::to_string(int(fault)) + "-" + std::to_string(n));
+    for (size_t f = 0; f < std::size(kFaults); ++f) {
+      const Fault& fault = kFaults[f];
+      for (int n = 1; n <= counter.count(fault.op); ++n) {
+        const std::string label = std::string(op.name) + ", " + fault.name + " " + std::to_string(n);
+        const fs::path dir = root / (std::string(op.name) + "-" + std::to_string(f) + "-" + std::to_string(n));
         fs::create_directories(dir);
         const fs::path p = make_fixture(dir);
         const auto before = files_in(dir);
@@ -227,16 +236,16 @@ TEST(TableFaults, EveryFailedWriteLeavesTheOldOrTheNewTable) {
         bool threw = false;
         {
           os::ScopedEnv use(env);
-          if (fault == Fault::power_off) env.power_off_at(Op::write, n);
-          else env.fail(Op::write, n, fault == Fault::io_error ? EIO : ENOSPC);
+          if (fault.power_off) env.power_off_at(fault.op, n);
+          else env.fail(fault.op, n, fault.err);
           try {
             op.run(p, dir);
           } catch (const TableError& e) {
             threw = true;
-            if (fault == Fault::disk_full)
+            if (fault.err == ENOSPC)
               EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << label << ": " << e.what();
           }
-          if (fault == Fault::power_off) env.drop_unsynced();
+          if (fault.power_off) env.drop_unsynced();
         }
         EXPECT_TRUE(env.struck()) << label;
         EXPECT_TRUE(threw) << label << ": the failure was not reported";
@@ -257,7 +266,7 @@ TEST(TableFaults, EveryFailedWriteLeavesTheOldOrTheNewTable) {
     EXPECT_TRUE(got == was || got == now) << "the reader sees:\n" << got << "\nold:\n" << was << "\nnew:\n" << now;
     // No scratch file stays (but where the power went off before it was removed); an index may
     // have been made, nothing else.
-    const bool crashed = o.label.find(fault_name(Fault::power_off)) != std::string::npos;
+    const bool crashed = o.label.find(kPowerOff) != std::string::npos;
     for (const auto& f : files_in(o.dir))
       EXPECT_TRUE(o.files_before.count(f) || f == "krevfa3.idx" || (crashed && f.find(".tmp") != std::string::npos))
           << "left behind: " << f;
