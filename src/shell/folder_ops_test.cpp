@@ -461,6 +461,21 @@ TEST_F(FolderOps, EveryFailedWriteOfABackupKeepsTheOldBackup) {
       }
     }
   }
+  // A failed flush or rename of the new archive, or of its folder.
+  for (auto op : {os::FaultEnv::Op::sync, os::FaultEnv::Op::rename, os::FaultEnv::Op::sync_dir}) {
+    EXPECT_GT(counter.count(op), 0);
+    for (int n = 1; n <= counter.count(op); ++n) {
+      SCOPED_TRACE("call " + std::to_string(int(op)) + " " + std::to_string(n));
+      os::write_atomic(a, good);
+      os::FaultEnv env;
+      os::ScopedEnv use(env);
+      env.fail(op, n, EIO);
+      EXPECT_THROW(backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip"), FolderError);
+      EXPECT_NO_THROW(archive::test(a));
+      if (op != os::FaultEnv::Op::sync_dir) EXPECT_EQ(read(a), good);
+      EXPECT_EQ(names_in(drive_), before);
+    }
+  }
   if (have_dbfread()) {
     const std::string count = dbfread_count(table);
     EXPECT_EQ(count.find("UNREADABLE"), std::string::npos) << count;
