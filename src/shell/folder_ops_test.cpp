@@ -472,7 +472,9 @@ TEST_F(FolderOps, EveryFailedWriteOfABackupKeepsTheOldBackup) {
       env.fail(op, n, EIO);
       EXPECT_THROW(backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip"), FolderError);
       EXPECT_NO_THROW(archive::test(a));
-      if (op != os::FaultEnv::Op::sync_dir) EXPECT_EQ(read(a), good);
+      if (op != os::FaultEnv::Op::sync_dir) {
+        EXPECT_EQ(read(a), good);  // after its rename the new archive stands, whole
+      }
       EXPECT_EQ(names_in(drive_), before);
     }
   }

@@ -242,8 +242,9 @@ TEST(TableFaults, EveryFailedWriteLeavesTheOldOrTheNewTable) {
             op.run(p, dir);
           } catch (const TableError& e) {
             threw = true;
-            if (fault.err == ENOSPC)
+            if (fault.err == ENOSPC) {
               EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << label << ": " << e.what();
+            }
           }
           if (fault.power_off) env.drop_unsynced();
         }
@@ -261,7 +262,9 @@ TEST(TableFaults, EveryFailedWriteLeavesTheOldOrTheNewTable) {
     const std::string op = o.label.substr(0, o.label.find(','));
     const std::string& was = seen[old_new[op].first];
     const std::string& now = seen[old_new[op].second];
-    if (op != "index flush") ASSERT_NE(was, now) << "the operation changes nothing the reader sees";
+    if (op != "index flush") {
+      ASSERT_NE(was, now) << "the operation changes nothing the reader sees";
+    }
     const std::string& got = seen[o.table];
     EXPECT_TRUE(got == was || got == now) << "the reader sees:\n" << got << "\nold:\n" << was << "\nnew:\n" << now;
     // No scratch file stays (but where the power went off before it was removed); an index may
