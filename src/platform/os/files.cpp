@@ -1,4 +1,5 @@
 #include "platform/os/files.h"
+#include "platform/os/inside.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,13 +29,13 @@ bool equals_nocase(const std::string& a, const std::string& b) {
 }
 
 std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  fs::path exact = dir / name;
-  if (fs::exists(exact, ec)) return exact;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (equals_nocase(it->path().filename().string(), name)) return it->path();
+  // Only a plain name inside DIR is ever found (inside.h): an absolute or climbing name, or a
+  // link out of DIR, is not there.
+  try {
+    return find_inside(dir, name);
+  } catch (const NameRefused&) {
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
 fs::path resolve_under(const fs::path& base, const std::string& relative) {
