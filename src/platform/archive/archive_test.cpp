@@ -295,15 +295,19 @@ TEST_F(ArchiveTest, DamagedArchivesGetATypedErrorAndRestoreNothing) {
   fs::path ours = backup();
   const std::string our_bytes = os::read_file(ours);
 
+  // Without the end-of-archive directory nothing of the archive is taken on trust.
+  std::string no_directory = bytes.substr(0, bytes.find("PK\x01\x02"));
   struct Case {
     const char* why;
     std::string data;
+    Kind kind;
   } cases[] = {
-      {"bad checksum", flipped},
-      {"cut in the data", bytes.substr(0, bytes.find(payload) + 5)},
-      {"cut in our deflated data", our_bytes.substr(0, our_bytes.size() / 2)},
-      {"not a zip", "just some text, not an archive at all"},
-      {"empty file", ""},
+      {"bad checksum", flipped, Kind::damaged},
+      {"cut in the data", bytes.substr(0, bytes.find(payload) + 5), Kind::cut_short},
+      {"cut in our deflated data", our_bytes.substr(0, our_bytes.size() / 2), Kind::cut_short},
+      {"whole entries without the directory", no_directory, Kind::cut_short},
+      {"not a zip", "just some text, not an archive at all", Kind::cut_short},
+      {"empty file", "", Kind::cut_short},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -319,8 +323,9 @@ TEST_F(ArchiveTest, DamagedArchivesGetATypedErrorAndRestoreNothing) {
       }
       return Kind::write;  // stands for "no error"
     };
-    EXPECT_EQ(kind_of([&] { test(bad); }), Kind::damaged);
-    EXPECT_EQ(kind_of([&] { extract(bad, p("out"), Paths::strip); }), Kind::damaged);
+    EXPECT_EQ(kind_of([&] { test(bad); }), c.kind);
+    EXPECT_EQ(kind_of([&] { list(bad); }), c.kind == Kind::damaged ? Kind::write : c.kind);
+    EXPECT_EQ(kind_of([&] { extract(bad, p("out"), Paths::strip); }), c.kind);
     EXPECT_EQ(tree(p("out")), (std::map<std::string, std::string>{{"a.txt", "kept"}}));
     EXPECT_EQ(std::distance(fs::directory_iterator(p("out")), fs::directory_iterator()), 1);
   }
@@ -330,6 +335,36 @@ TEST_F(ArchiveTest, DamagedArchivesGetATypedErrorAndRestoreNothing) {
   } catch (const ArchiveError& e) {
     EXPECT_EQ(e.kind, Kind::missing);
   }
+}
+
+// Sizes are checked before data is unpacked: an entry larger than the limit (by what the archive
+// says or by what its data turns out to be) and entries that need more room than the disk has.
+TEST_F(ArchiveTest, EntriesTooLargeOrWithoutRoomAreRefusedBeforeAnythingIsWritten) {
+  put("home/big.txt", std::string(300000, 'a'));
+  write_zip(p("big.zip"), {{p("home/big.txt"), "big.txt"}});
+  put("out/a.txt", "kept");
+  auto kind_of = [&](auto&& f) {
+    try {
+      f();
+    } catch (const ArchiveError& e) {
+      return e.kind;
+    }
+    return Kind::write;  // stands for "no error"
+  };
+  EXPECT_EQ(kind_of([&] { test(p("big.zip"), {}, 100000); }), Kind::too_large);
+  EXPECT_EQ(kind_of([&] { extract(p("big.zip"), p("out"), Paths::strip, {}, 100000); }), Kind::too_large);
+  EXPECT_EQ(tree(p("out")), (std::map<std::string, std::string>{{"a.txt", "kept"}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(p("out")), fs::directory_iterator()), 1);
+  EXPECT_EQ(kind_of([&] { test(p("big.zip")); }), Kind::write);
+  // The listed sizes against the limit.
+  EXPECT_EQ(kind_of([&] { check_sizes(list(p("big.zip")), p("out"), 300000); }), Kind::write);
+  EXPECT_EQ(kind_of([&] { check_sizes(list(p("big.zip")), p("out"), 299999); }), Kind::too_large);
+
+  const uint64_t half = uint64_t{1} << 29;
+  std::vector<Entry> crowd(fs::space(p("out")).available / half + 2, Entry{"part.dbf", half});
+  EXPECT_EQ(kind_of([&] { check_sizes(crowd, p("out")); }), Kind::no_room);
+  crowd.resize(1);
+  EXPECT_EQ(kind_of([&] { check_sizes(crowd, p("out")); }), Kind::write);
 }
 
 }  // namespace
