@@ -2,10 +2,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -65,12 +67,62 @@ struct ArchiveFree {
   void operator()(struct archive* a) const { archive_write_free(a); }
 };
 
+// Where the library's output goes: the open file FD. A failed write is kept in ERR and reported
+// by the caller, while the library is told that all went well: so it always ends its entry and
+// frees its compression state, which it leaves allocated after a failure of its own output.
+struct Sink {
+  int fd = -1;
+  int err = 0;
+};
+
+la_ssize_t sink_write(struct archive*, void* data, const void* buf, size_t n) {
+  Sink* s = static_cast<Sink*>(data);
+  const char* d = static_cast<const char*>(buf);
+  for (size_t left = n; s->err == 0 && left > 0;) {
+    ssize_t w = ::write(s->fd, d, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      s->err = errno;
+      break;
+    }
+    d += w;
+    left -= static_cast<size_t>(w);
+  }
+  return static_cast<la_ssize_t>(n);
+}
+
+// The hidden new archives that earlier runs for ARCHIVE left behind when they were cut off:
+// ".NAME.XXXXXX" beside it (six letters or digits, as mkstemp makes them), plain files that no
+// running backup holds locked.
+void remove_leftovers(const fs::path& dir, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  std::error_code ec;
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(n.begin() + static_cast<long>(prefix.size()), n.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    std::error_code e2;
+    if (it->symlink_status(e2).type() == fs::file_type::regular) found.push_back(it->path());
+  }
+  for (const fs::path& f : found) {
+    int fd = ::open(f.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(f.c_str());
+    ::close(fd);
+  }
+}
+
 // Writes STORED as a zip archive to the open file FD (named PATH in messages).
 void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stored,
                    const ProgressFn& progress) {
   Utf8Names names;
+  Sink sink{fd};
   std::unique_ptr<struct archive, ArchiveFree> a(archive_write_new());
   auto check = [&](int r) {
+    if (sink.err) throw write_error(path, std::strerror(sink.err));
     if (r < ARCHIVE_WARN) {
       const char* s = archive_error_string(a.get());
       throw write_error(path, s ? s : "unknown fault");
@@ -78,7 +130,8 @@ void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stor
   };
   check(archive_write_set_format_zip(a.get()));
   check(archive_write_zip_set_compression_deflate(a.get()));
-  check(archive_write_open_fd(a.get(), fd));
+  check(archive_write_set_bytes_in_last_block(a.get(), 1));
+  check(archive_write_open(a.get(), &sink, nullptr, sink_write, nullptr));
   std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(),
                                                                   &archive_entry_free);
   std::vector<char> buf(64 * 1024);
@@ -116,6 +169,7 @@ void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stor
         throw ArchiveError(ArchiveError::Kind::missing,
                            "Cannot read " + s.source.string() + ": it changed while it was stored.");
       if (archive_write_data(a.get(), buf.data(), static_cast<size_t>(n)) != n) check(ARCHIVE_FATAL);
+      check(ARCHIVE_OK);  // a failed write of the output ends the archive here
       left -= static_cast<uint64_t>(n);
       p.entry_bytes += static_cast<uint64_t>(n);
       total += static_cast<uint64_t>(n);
@@ -130,18 +184,24 @@ void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stor
 
 void write_zip(const fs::path& archive, const std::vector<ZipItem>& items, const ProgressFn& progress) {
   const fs::path dir = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
+  remove_leftovers(dir, archive.filename().string());
   std::string tmpl = (dir / ("." + archive.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) throw write_error(archive, std::strerror(errno));
   const fs::path tmp = tmpl;
+  // Locked until it is in place or removed, so that another backup of the same archive leaves
+  // it alone (the lock lives on in a duplicate of FD after FD is closed).
+  ::flock(fd, LOCK_EX | LOCK_NB);
   ::fchmod(fd, 0644);
   struct Cleanup {
     fs::path p;
+    int lock;
     bool keep = false;
     ~Cleanup() {
       if (!keep) ::unlink(p.c_str());
+      if (lock >= 0) ::close(lock);
     }
-  } cleanup{tmp};
+  } cleanup{tmp, ::dup(fd)};
   try {
     // The archive itself and its new copy are never stored in it.
     const std::vector<fs::path> skip = {same_file_key(archive), same_file_key(tmp)};
