@@ -1,5 +1,7 @@
 #include "ui/quit.h"
 
+#include "platform/os/marker_lock.h"
+
 #include "platform/os/files.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
@@ -51,7 +53,10 @@ void kr_qt(App& app, const std::string& lmess, int exit_code) {
   // 3. Tables closed, the marker removed.
   kr_close(app);
   try {
-    os::remove_file(app.path("\\krev02\\kr_in.use"));
+    // Another copy that runs on this home folder keeps it (its lock says so).
+    std::shared_ptr<os::MarkerHold> hold = app.slots.get<os::MarkerHold>();
+    app.slots.set<os::MarkerHold>(nullptr);
+    os::remove_marker_unless_held(app.path("\\krev02\\kr_in.use"), hold.get());
   } catch (const os::FileError&) {
     // A marker that cannot be removed stays; the next start asks about it.
   }
