@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/value/settings_base.h"
+#include "platform/settings/settings_base.h"
 #include "platform/value/vars.h"
 #include "ui/app.h"
 

@@ -12,21 +12,9 @@
 #include <random>
 #include <sstream>
 
+#include "platform/value/text.h"
+
 namespace krev::os {
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool equals_nocase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && lower(a) == lower(b);
-}
 
 std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name) {
   // Only a plain name inside DIR is ever found (inside.h): an absolute or climbing name, or a
@@ -60,7 +48,7 @@ fs::path resolve(const fs::path& home, const fs::path& cwd, const std::string& n
   std::string n = name;
   // A drive letter means nothing on this platform.
   if (n.size() >= 2 && std::isalpha(static_cast<unsigned char>(n[0])) && n[1] == ':') n = n.substr(2);
-  std::string l = lower(n);
+  std::string l = ascii_lower(n);
   for (auto& c : l) if (c == '/') c = '\\';
   const std::string root = "\\krev02";
   if (l == root) return home;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/value/text.h"
+
 namespace krev::os {
 
 namespace {
@@ -62,7 +64,7 @@ std::optional<fs::path> find_inside(const fs::path& dir, const std::string& name
     found = exact;
   } else {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      if (equals_nocase(it->path().filename().string(), name)) {
+      if (equals_ascii_nocase(it->path().filename().string(), name)) {
         found = it->path();
         break;
       }

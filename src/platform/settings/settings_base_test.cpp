@@ -1,11 +1,11 @@
-#include "platform/value/settings_base.h"
+#include "platform/settings/settings_base.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <optional>
 
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 
 namespace krev {
 namespace {

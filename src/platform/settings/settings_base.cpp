@@ -1,6 +1,6 @@
-#include "platform/value/settings_base.h"
+#include "platform/settings/settings_base.h"
 
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 
 namespace krev {
 
