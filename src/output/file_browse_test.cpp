@@ -250,11 +250,15 @@ TEST_F(BrowseTest, RowsNamingFilesOutsideTheirFolderAreReportedAndLeftAlone) {
   add("\\krev02\\", "../victim", "txt", true, "ZZZ climbing home row");
   add("\\krev02\\parvane\\..\\..\\", "victim", "txt", true, "AAD climbing folder");
   add("\\krev02\\parvane\\", "sub\\x", "txt", false, "AAE separator");
-  // Entering trims, which tells of the rows (a key); the first row (the climbing one) is then
-  // viewed, which tells again (a key).
-  s.keys("z{Enter}zx");
+  // Entering trims, which tells of the rows and of the marked row's file that is a link to
+  // another place (a key each); the first row (the climbing one) is then viewed, which tells
+  // again (a key).
+  s.keys("zz{Enter}zx");
   auto r = s.run([](ui::App& a) { kr_fb1(a); });
   ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_EQ(r.keys_left, 0u);
+  EXPECT_TRUE(s.showed("link")) << s.dump();
+  EXPECT_TRUE(s.showed("climbs")) << s.dump();
   app().tables.close_all();
   for (const fs::path& p : {beside / "victim.txt", victim, beside / "linked.txt"}) {
     ASSERT_TRUE(fs::exists(p)) << p;
