@@ -6,6 +6,7 @@
 
 #include "platform/os/env.h"
 #include "platform/os/files.h"
+#include "platform/os/inside.h"
 #include "platform/screen/cp437.h"
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
@@ -93,8 +94,28 @@ std::optional<fs::path> folder_of(const ui::App& app, const std::string& fdir) {
   if (rest.empty()) return app.home;
   if (rest.find_first_of("\\/") != std::string::npos || rest == "." || rest == "..")
     return std::nullopt;
-  if (auto f = os::find_nocase(app.home, rest)) return *f;
-  return app.home / rest;
+  try {
+    return os::place_inside(app.home, rest);
+  } catch (const os::NameRefused&) {
+    return std::nullopt;
+  }
+}
+
+std::string row_fault(const std::string& fdir, const std::string& fname, const std::string& fext) {
+  const std::string name = trim(fname), ext = trim(fext);
+  const std::string file = ext.empty() ? name : name + "." + ext;
+  const std::string d = ascii_lower(trim(fdir));
+  std::string why;
+  if (!begins_with(d, "\\krev02\\")) {
+    why = "its folder " + trim(fdir) + " is not in \\krev02";
+  } else {
+    std::string rest = d.substr(8);
+    while (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    if (!rest.empty() && !os::is_plain_name(rest)) why = "its folder " + trim(fdir) + " " + os::plain_name_fault(rest);
+    else if (std::string f = os::plain_name_fault(file); !f.empty()) why = "its name " + f;
+  }
+  if (why.empty()) return "";
+  return "The catalogue row for " + file + " is left alone: it names a file outside its folder (" + why + ").";
 }
 
 bool is_home_row(const std::string& fdir) {

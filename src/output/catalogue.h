@@ -53,8 +53,15 @@ void ensure_catalogue(const fs::path& home);
 
 // The FDIR of the current folder: "\krev02\" for the home folder, "\krev02\<name>\" otherwise.
 std::string catalogue_folder(const ui::App& app);
-// The folder FDIR names, or nullopt when it names none under the home folder.
+// The folder FDIR names, or nullopt when it names none under the home folder (a sub-folder that
+// is a link to another place included).
 std::optional<fs::path> folder_of(const ui::App& app, const std::string& fdir);
+
+// Why a row of folder FDIR for file FNAME.FEXT (FNAME alone when FEXT is blank) can never be acted
+// on: its folder is not the home folder or a sub-folder of it named by a plain name, or its file
+// is not a plain name (os/inside.h), so that it would stand for a place outside its folder. ""
+// for a sound row. Such rows are reported and left alone; a restore refuses an archive with one.
+std::string row_fault(const std::string& fdir, const std::string& fname, const std::string& fext);
 
 // Row kinds and marks.
 bool is_home_row(const std::string& fdir);             // fewer than three backslashes

@@ -2,6 +2,9 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
@@ -253,6 +256,55 @@ TEST_F(BrowseTest, TheUsersOwnDocumentsAreEditedAndKeepTheirSectionInANewName) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// Rows whose file would lie outside their folder: names that climb out or are absolute, in the
+// folder's rows and the home folder's, a folder that is a link to another place, and a file that
+// is one. Such rows are reported and never acted on: no file outside is deleted or shown.
+TEST_F(BrowseTest, RowsNamingFilesOutsideTheirFolderAreReportedAndLeftAlone) {
+  const fs::path beside = s.home().parent_path();
+  const fs::path victim = fs::temp_directory_path() / ("victim-" + std::to_string(::getpid()) + ".txt");
+  for (const fs::path& p : {beside / "victim.txt", victim, beside / "linked.txt"}) os::write_atomic(p, "precious");
+  fs::create_symlink(beside / "linked.txt", folder / "linked.txt");
+  auto add = [&](const std::string& dir, const std::string& name, const std::string& ext, bool marked,
+                 const std::string& desc) {
+    table::Table t(catalogue_path(s.home()), false, "T");
+    t.open_index({catalogue_index_path(s.home()), "", false});
+    t.append({{"fdir", Value(dir)}, {"fname", Value(name)}, {"fext", Value(ext)}, {"fdesc", Value(desc)},
+              {"fdmmmy", Value("01jan14")}, {"fhhmm", Value("09:00")}, {"ffont", Value("C")},
+              {"fhold", Value("")}});
+    if (marked) t.delete_record();
+    t.close();
+  };
+  ensure_catalogue(s.home());
+  add("\\krev02\\parvane\\", "../../victim", "txt", false, "AAA climbing");
+  add("\\krev02\\parvane\\", victim.parent_path().string() + "/" + victim.stem().string(), "txt", true,
+      "AAB absolute");
+  add("\\krev02\\parvane\\", "linked", "txt", true, "AAC a link");
+  add("\\krev02\\", "../victim", "txt", true, "ZZZ climbing home row");
+  add("\\krev02\\parvane\\..\\..\\", "victim", "txt", true, "AAD climbing folder");
+  add("\\krev02\\parvane\\", "sub\\x", "txt", false, "AAE separator");
+  // Entering trims, which tells of the rows and of the marked row's file that is a link to
+  // another place (a key each); the first row (the climbing one) is then viewed, which tells
+  // again (a key).
+  s.keys("zz{Enter}zx");
+  auto r = s.run([](ui::App& a) { kr_fb1(a); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_EQ(r.keys_left, 0u);
+  EXPECT_TRUE(s.showed("link")) << s.dump();
+  EXPECT_TRUE(s.showed("climbs")) << s.dump();
+  app().tables.close_all();
+  for (const fs::path& p : {beside / "victim.txt", victim, beside / "linked.txt"}) {
+    ASSERT_TRUE(fs::exists(p)) << p;
+    EXPECT_EQ(os::read_file(p), "precious") << p;
+  }
+  fs::remove(victim);
+  EXPECT_TRUE(s.showed("outside")) << s.dump();
+  EXPECT_FALSE(s.showed("precious"));
+  // The rows stay as they were: the unmarked climbing row is neither marked nor packed away.
+  std::vector<std::string> left = rows();
+  EXPECT_NE(std::find(left.begin(), left.end(), "../../victim.txt"), left.end());
+  EXPECT_NE(std::find(left.begin(), left.end(), "sub\\x.txt"), left.end());
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ std::string reason(const archive::ArchiveError& e) {
   switch (e.cause) {
     case archive::ArchiveError::Kind::missing: return "a file is missing";
     case archive::ArchiveError::Kind::damaged: return "the archive is damaged";
+    case archive::ArchiveError::Kind::cut_short: return "the archive is cut short (no end directory)";
+    case archive::ArchiveError::Kind::too_large: return "it holds a file too large to restore";
+    case archive::ArchiveError::Kind::no_room: return "the disk has no room for what it holds";
     case archive::ArchiveError::Kind::unsafe: return "the archive names places outside the folder";
     case archive::ArchiveError::Kind::unsupported: return "the archive cannot be read here";
     case archive::ArchiveError::Kind::write: return "the disk is full or cannot be written";
@@ -151,6 +154,50 @@ void merge_catalogue(const fs::path& restored_dir, const fs::path& old_dbf) {
     o.close();
   }
   r.close();
+}
+
+// Every table that came out of an archive into DIR is opened and read through, record by record
+// and memo by memo, so that a damaged one is found before it replaces anything. DISPLAY names
+// the archive in the message.
+void check_tables(const fs::path& dir, const std::string& display) {
+  for (const fs::path& f : top_files(dir)) {
+    if (ascii_lower(f.extension().string()) != ".dbf") continue;
+    try {
+      table::Table t(f, false, "Chk");
+      const int fields = static_cast<int>(t.fields().size());
+      for (uint32_t n = 1, count = t.reccount(); n <= count; ++n) {
+        t.go_to(n);
+        for (int i = 0; i < fields; ++i) t.get(i);
+      }
+      t.close();
+    } catch (const table::TableError&) {
+      fail("the table " + f.filename().string() + " in " + display + " is damaged; nothing was restored!");
+    }
+  }
+}
+
+// Every row of the catalogue that came out of an archive into DIR must name a file inside its
+// folder (output::row_fault); one that does not refuses the archive.
+void check_catalogue_rows(const fs::path& dir, const std::string& display) {
+  std::optional<fs::path> dbf = os::find_nocase(dir, "kr_texts.dbf");
+  if (!dbf) return;
+  std::string bad;
+  try {
+    table::Table t(*dbf, false, "Chk");
+    for (uint32_t n = 1, count = t.reccount(); n <= count && bad.empty(); ++n) {
+      t.go_to(n);
+      if (!output::row_fault(t.get("fdir").text(), t.get("fname").text(), t.get("fext").text()).empty()) {
+        bad = trim(t.get("fname").text());
+        if (std::string ext = trim(t.get("fext").text()); !ext.empty()) bad += "." + ext;
+      }
+    }
+    t.close();
+  } catch (const table::TableError&) {
+    fail("the catalogue kr_texts in " + display + " cannot be read; nothing was restored!");
+  }
+  if (bad.size() > 20) bad = bad.substr(0, 17) + "...";
+  if (!bad.empty())
+    fail("the catalogue in " + display + " names a file outside its folder (" + bad + "); nothing was restored!");
 }
 
 // The folder settings file of FOLDER gets m_prvx of twelve dots (the file is made when missing;
@@ -369,9 +416,11 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
   std::error_code ec;
   if (!fs::exists(archive, ec)) fail("cannot find file " + display);
 
-  // Read through once whole before anything is written.
+  // Its directory and sizes first, then read through once whole, before anything is written.
   std::vector<archive::Entry> entries;
   try {
+    entries = archive::list(archive);
+    archive::check_sizes(entries, home);
     entries = archive::test(archive);
   } catch (const archive::ArchiveError& e) {
     fail(display + ": " + reason(e) + "; nothing was restored!");
@@ -393,6 +442,10 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
   } catch (const archive::ArchiveError& e) {
     fail(display + ": " + reason(e) + "; nothing was restored!");
   }
+  // What came out is checked before it replaces anything: every table reads through whole and
+  // every catalogue row names a file inside its folder.
+  check_tables(scratch.path(), display);
+  check_catalogue_rows(scratch.path(), display);
   const bool with_catalogue = os::find_nocase(scratch.path(), "kr_texts.dbf").has_value();
   if (with_catalogue) {
     try {

@@ -7,6 +7,7 @@
 #include "platform/archive/archive.h"
 #include "platform/os/env.h"
 #include "platform/os/files.h"
+#include "platform/os/inside.h"
 
 namespace krev::archive {
 
@@ -48,7 +49,12 @@ fs::path place_under(const fs::path& target, const std::vector<std::string>& ele
   for (size_t i = 0; i < elements.size(); ++i) {
     const bool last = i + 1 == elements.size();
     if (on_disk) {
-      auto found = os::find_nocase(p, elements[i]);
+      std::optional<fs::path> found;
+      try {
+        found = os::find_inside(p, elements[i]);
+      } catch (const os::NameRefused&) {
+        throw unsafe(elements[i], "which would be written through a link");
+      }
       if (found) {
         p = *found;
         struct stat lst{};

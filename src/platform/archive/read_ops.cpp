@@ -28,12 +28,21 @@ Entry entry_of(const ZipReader& r) {
   return e;
 }
 
-// Reads the current entry's data, reporting progress and handing blocks to SINK.
+ArchiveError too_large(const std::string& name, uint64_t max_entry) {
+  return ArchiveError(ArchiveError::Kind::too_large,
+                      "The archive holds \"" + name + "\", which is too large to restore (more than " +
+                          std::to_string(max_entry >> 20) + " MB); nothing was restored.");
+}
+
+// Reads the current entry's data, reporting progress and handing blocks to SINK; an entry that
+// says or turns out to be larger than MAX_ENTRY is refused.
 void read_with_progress(ZipReader& r, const Entry& e, uint64_t& total, const ProgressFn& progress,
-                        const std::function<void(const char*, size_t)>& sink) {
+                        const std::function<void(const char*, size_t)>& sink, uint64_t max_entry) {
+  if (e.size > max_entry) throw too_large(e.name, max_entry);
   Progress p{e.name, 0, e.size, total};
   if (progress) progress(p);
   r.read_data([&](const char* d, size_t n) {
+    if (p.entry_bytes + n > max_entry) throw too_large(e.name, max_entry);
     if (sink) sink(d, n);
     p.entry_bytes += n;
     total += n;
@@ -81,19 +90,35 @@ std::vector<Entry> list(const fs::path& archive) {
   return out;
 }
 
-std::vector<Entry> test(const fs::path& archive, const ProgressFn& progress) {
+void check_sizes(const std::vector<Entry>& entries, const fs::path& target, uint64_t max_entry) {
+  uint64_t need = 0;
+  for (const Entry& e : entries) {
+    if (e.is_dir) continue;
+    if (e.size > max_entry) throw too_large(e.name, max_entry);
+    need += e.size;
+  }
+  std::error_code ec;
+  const fs::space_info room = fs::space(target, ec);
+  if (!ec && need > room.available)
+    throw ArchiveError(ArchiveError::Kind::no_room,
+                       "The archive needs " + std::to_string((need >> 20) + 1) + " MB but the disk of " +
+                           target.string() + " has room for " + std::to_string(room.available >> 20) +
+                           " MB; nothing was restored.");
+}
+
+std::vector<Entry> test(const fs::path& archive, const ProgressFn& progress, uint64_t max_entry) {
   ZipReader r(archive);
   std::vector<Entry> out;
   uint64_t total = 0;
   while (r.next()) {
     out.push_back(entry_of(r));
-    read_with_progress(r, out.back(), total, out.back().is_dir ? ProgressFn{} : progress, {});
+    read_with_progress(r, out.back(), total, out.back().is_dir ? ProgressFn{} : progress, {}, max_entry);
   }
   return out;
 }
 
 std::vector<fs::path> extract(const fs::path& archive, const fs::path& target, Paths paths,
-                              const ProgressFn& progress) {
+                              const ProgressFn& progress, uint64_t max_entry) {
   os::Env& env = os::current();
   struct stat tst{};
   if (env.stat(target, tst) != 0 || !S_ISDIR(tst.st_mode))
@@ -104,7 +129,9 @@ std::vector<fs::path> extract(const fs::path& archive, const fs::path& target, P
   std::vector<std::optional<Planned>> plan;  // nullopt: an entry that is skipped
   {
     ZipReader r(archive);
+    std::vector<Entry> listed;
     while (r.next()) {
+      listed.push_back(entry_of(r));
       const std::string name = r.name();
       const auto type = archive_entry_filetype(r.entry());
       if (archive_entry_hardlink(r.entry()) || (type != AE_IFREG && type != AE_IFDIR))
@@ -127,6 +154,7 @@ std::vector<fs::path> extract(const fs::path& archive, const fs::path& target, P
       p.mtime = archive_entry_mtime_is_set(r.entry()) ? archive_entry_mtime(r.entry()) : 0;
       plan.push_back(p);
     }
+    check_sizes(listed, target, max_entry);
   }
 
   // Second pass: every file's data is read, checked and written into the scratch folder.
@@ -146,7 +174,8 @@ std::vector<fs::path> extract(const fs::path& archive, const fs::path& target, P
       if (fd < 0) throw write_error(plan[i]->dest, errno);
       try {
         read_with_progress(r, e, total, progress,
-                           [&](const char* d, size_t n) { write_all(fd, plan[i]->dest, d, n); });
+                           [&](const char* d, size_t n) { write_all(fd, plan[i]->dest, d, n); },
+                           max_entry);
         if (env.sync(fd) != 0) throw write_error(plan[i]->dest, errno);
       } catch (...) {
         env.close(fd);

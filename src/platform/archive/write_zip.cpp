@@ -2,10 +2,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -62,25 +64,6 @@ void add_folder(const fs::path& dir, const std::string& name, const std::vector<
   }
 }
 
-// The archive's bytes go out through the current Env; a failure is kept for the message.
-struct Sink {
-  int fd;
-  fs::path path;
-  std::string failed;
-};
-
-la_ssize_t write_cb(struct archive* a, void* data, const void* buf, size_t n) {
-  auto* s = static_cast<Sink*>(data);
-  try {
-    os::write_all(s->fd, buf, n, s->path);
-    return static_cast<la_ssize_t>(n);
-  } catch (const os::FileError& e) {
-    s->failed = e.what();
-    archive_set_error(a, EIO, "%s", e.what());
-    return -1;
-  }
-}
-
 // Closes the file whose descriptor it holds, unless released.
 struct Source {
   int fd;
@@ -93,6 +76,52 @@ struct ArchiveFree {
   void operator()(struct archive* a) const { archive_write_free(a); }
 };
 
+// Where the library's output goes: the open file FD (named PATH in messages), through the
+// current Env. A failed write is kept in FAILED and reported by the caller, while the library is
+// told that all went well: so it always ends its entry and frees its compression state, which it
+// leaves allocated after a failure of its own output.
+struct Sink {
+  int fd = -1;
+  fs::path path;
+  std::string failed;
+};
+
+la_ssize_t sink_write(struct archive*, void* data, const void* buf, size_t n) {
+  auto* s = static_cast<Sink*>(data);
+  if (s->failed.empty()) {
+    try {
+      os::write_all(s->fd, buf, n, s->path);
+    } catch (const os::FileError& e) {
+      s->failed = e.what();
+    }
+  }
+  return static_cast<la_ssize_t>(n);
+}
+
+// The hidden new archives that earlier runs for ARCHIVE left behind when they were cut off:
+// ".NAME.XXXXXX" beside it (six letters or digits, as mkstemp makes them), plain files that no
+// running backup holds locked.
+void remove_leftovers(const fs::path& dir, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  std::error_code ec;
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(n.begin() + static_cast<long>(prefix.size()), n.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    std::error_code e2;
+    if (it->symlink_status(e2).type() == fs::file_type::regular) found.push_back(it->path());
+  }
+  for (const fs::path& f : found) {
+    int fd = ::open(f.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(f.c_str());
+    ::close(fd);
+  }
+}
+
 // Writes STORED as a zip archive to the open file FD (named PATH in messages).
 void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stored,
                    const ProgressFn& progress) {
@@ -101,18 +130,16 @@ void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stor
   Sink sink{fd, path, {}};
   std::unique_ptr<struct archive, ArchiveFree> a(archive_write_new());
   auto check = [&](int r) {
+    if (!sink.failed.empty()) throw ArchiveError(ArchiveError::Kind::write, sink.failed + ".");
     if (r < ARCHIVE_WARN) {
-      if (!sink.failed.empty())
-        throw ArchiveError(ArchiveError::Kind::write, sink.failed + ".");
       const char* s = archive_error_string(a.get());
       throw write_error(path, s ? s : "unknown fault");
     }
   };
   check(archive_write_set_format_zip(a.get()));
   check(archive_write_zip_set_compression_deflate(a.get()));
-  // Whole blocks as they come: the file is ours alone, nothing is gained by padding.
   check(archive_write_set_bytes_in_last_block(a.get(), 1));
-  check(archive_write_open2(a.get(), &sink, nullptr, write_cb, nullptr, nullptr));
+  check(archive_write_open(a.get(), &sink, nullptr, sink_write, nullptr));
   std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(),
                                                                   &archive_entry_free);
   std::vector<char> buf(64 * 1024);
@@ -153,6 +180,7 @@ void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stor
         throw ArchiveError(ArchiveError::Kind::missing,
                            "Cannot read " + s.source.string() + ": it changed while it was stored.");
       if (archive_write_data(a.get(), buf.data(), static_cast<size_t>(n)) != n) check(ARCHIVE_FATAL);
+      check(ARCHIVE_OK);  // a failed write of the output ends the archive here
       left -= static_cast<uint64_t>(n);
       p.entry_bytes += static_cast<uint64_t>(n);
       total += static_cast<uint64_t>(n);
@@ -168,18 +196,24 @@ void write_entries(int fd, const fs::path& path, const std::vector<Stored>& stor
 void write_zip(const fs::path& archive, const std::vector<ZipItem>& items, const ProgressFn& progress) {
   const fs::path dir = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
   os::Env& env = os::current();
+  remove_leftovers(dir, archive.filename().string());
   std::string tmpl = (dir / ("." + archive.filename().string() + ".XXXXXX")).string();
   int fd = env.mkstemp(tmpl);
   if (fd < 0) throw ArchiveError(ArchiveError::Kind::write, os::error_text(archive, "write the archive", errno) + ".");
   const fs::path tmp = tmpl;
+  // Locked until it is in place or removed, so that another backup of the same archive leaves
+  // it alone (the lock lives on in a duplicate of FD after FD is closed).
+  ::flock(fd, LOCK_EX | LOCK_NB);
   env.fchmod(fd, 0644);
   struct Cleanup {
     fs::path p;
+    int lock;
     bool keep = false;
     ~Cleanup() {
       if (!keep) os::current().unlink(p);
+      if (lock >= 0) ::close(lock);
     }
-  } cleanup{tmp};
+  } cleanup{tmp, ::dup(fd)};
   auto failed = [&](int err) {
     return ArchiveError(ArchiveError::Kind::write, os::error_text(archive, "write the archive", err) + ".");
   };

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include <algorithm>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -68,12 +70,37 @@ la_int64_t skip_cb(struct archive* a, void* data, la_int64_t request) {
   return to < 0 ? 0 : to - from;
 }
 
+// Whether the file at PATH ends with a zip end-of-archive record: its signature within the last
+// 22 bytes plus the longest comment.
+bool has_end_directory(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 22) return false;
+  const std::streamoff span = std::min<std::streamoff>(size, 22 + 0xFFFF);
+  std::string tail(static_cast<size_t>(span), '\0');
+  in.seekg(size - span);
+  in.read(tail.data(), span);
+  if (!in) return false;
+  for (size_t at = tail.size() - 22 + 1; at-- > 0;) {
+    if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;
+    const size_t comment = static_cast<unsigned char>(tail[at + 20]) | (static_cast<unsigned char>(tail[at + 21]) << 8);
+    if (at + 22 + comment == tail.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ZipReader::ZipReader(const std::filesystem::path& path) : path_(path) {
   struct stat st{};
   if (os::current().stat(path, st) != 0 || !S_ISREG(st.st_mode))
     throw ArchiveError(ArchiveError::Kind::missing, "The archive " + path.string() + " does not exist.");
+  if (!has_end_directory(path))
+    throw ArchiveError(ArchiveError::Kind::cut_short,
+                       "The archive " + path.string() +
+                           " is damaged: it has no end-of-archive directory (it is cut short or not a zip archive).");
   // Names without the UTF-8 mark are read as UTF-8 (as zip tools on Unix store them) unless
   // one of them is not valid UTF-8; then all of them are read as code page 437 (as Windows
   // tools store them).
@@ -94,7 +121,8 @@ ZipReader::ZipReader(const std::filesystem::path& path) : path_(path) {
 
 void ZipReader::open(const char* options) {
   a_ = archive_read_new();
-  archive_read_support_format_zip(a_);
+  // Entries as the end-of-archive directory lists them, never by scanning local headers.
+  archive_read_support_format_zip_seekable(a_);
   if (options) archive_read_set_options(a_, options);
   src_.path = path_;
   src_.fd = os::current().open(path_, O_RDONLY);

@@ -1,4 +1,5 @@
 #include "platform/os/files.h"
+#include "platform/os/inside.h"
 
 #include <sys/stat.h>
 
@@ -18,15 +19,13 @@
 namespace krev::os {
 
 std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name) {
-  Env& env = current();
-  fs::path exact = dir / name;
-  struct stat st{};
-  if (env.stat(exact, st) == 0) return exact;
-  std::vector<std::string> names;
-  env.list(dir, names);
-  for (const auto& n : names)
-    if (equals_ascii_nocase(n, name)) return dir / n;
-  return std::nullopt;
+  // Only a plain name inside DIR is ever found (inside.h): an absolute or climbing name, or a
+  // link out of DIR, is not there.
+  try {
+    return find_inside(dir, name);
+  } catch (const NameRefused&) {
+    return std::nullopt;
+  }
 }
 
 fs::path resolve_under(const fs::path& base, const std::string& relative) {

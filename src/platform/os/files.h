@@ -23,7 +23,9 @@ struct FileError : Error {
 std::string reason(int err);
 
 // Finds NAME in DIR without regard to letter case: the exact name when it exists, otherwise the
-// first entry whose name equals it case-insensitively; nullopt when there is none.
+// first entry whose name equals it case-insensitively; nullopt when there is none. Only a plain
+// name inside DIR is found (find_inside of inside.h): nullopt for a name that is absolute, holds
+// a separator or "..", or names a link that leads out of DIR.
 std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name);
 
 // The path that a name given in the system's own notation stands for, seen from folder CWD with
