@@ -264,7 +264,13 @@ void draw_main_menu(ui::App& app, Date system_date) {
     }
     if (attention) app.scr.say(kDatesRow, 5, kAttention, fls);
   }
-  if (w - day_of(v, "m_rein_dmy") > 14) {
+  // The last reindex is a date this program wrote (the working date of that run): it lies on or
+  // before the later of the system date and the working date, in that century.
+  const Value working = krevdnum(v, v.get("m_yymd"));
+  const Date latest = working.is_date() && working.date() > system_date ? working.date() : system_date;
+  const Date reindexed = written_date(v, rein, latest);
+  const int64_t r = reindexed.blank() ? day_of(v, "m_rein_dmy") : kr_dayno(v, Value(reindexed));
+  if (w - r > 14) {
     app.scr.say(kReindexRow, rein_col, rein, fls);
     app.scr.say(kReindexRow, 5, kAttention, fls);
   }
