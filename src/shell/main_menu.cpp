@@ -114,12 +114,36 @@ void reset(ui::App& app) {
   declare_scratch_variables(app.vars);
 }
 
+// Thrown by a step of the menu itself that failed again in the pass after Go-to-MainMenu.
+struct MenuFails {
+  std::string reason;
+};
+
+// Runs one of the menu's own steps. Normally under the error handler (Retry, Continue, Go to
+// MainMenu); in the pass after Go-to-MainMenu a failure gives the folder up instead, since going
+// back to the main menu would only bring the same failure back.
+template <class F>
+void menu_step(ui::App& app, bool after_go, F&& step) {
+  if (!after_go) {
+    ui::guarded(app, "krev", 0, step);
+    return;
+  }
+  try {
+    step();
+  } catch (const std::exception& e) {
+    if (!ui::is_run_time_error(e)) throw;
+    throw MenuFails{e.what()};
+  }
+}
+
 // Makes the dates follow the system date when it has changed since they were set.
-void follow_date_change(ui::App& app, Date today) {
+void follow_date_change(ui::App& app, Date today, bool after_go) {
   const Value& d = app.vars.get("m_date");
   if (d.is_date() && d.date() == today) return;
   app.vars.set("m_date", today);
-  dates::dates_screen(app, app.vars.text("m_autoda") == "Y" ? "NoAsk" : "Ask", today);
+  menu_step(app, after_go, [&] {
+    dates::dates_screen(app, app.vars.text("m_autoda") == "Y" ? "NoAsk" : "Ask", today);
+  });
 }
 
 // The message box of the ":?:" test: a window with the information mark and an OK button, left
@@ -165,28 +189,6 @@ bool any_flagged(table::Table& t) {
     if (v.is_text() && v.text().find(":?:") != std::string::npos) return true;
   }
   return false;
-}
-
-// Thrown by a step of the menu itself that failed again in the pass after Go-to-MainMenu.
-struct MenuFails {
-  std::string reason;
-};
-
-// Runs one of the menu's own steps. Normally under the error handler (Retry, Continue, Go to
-// MainMenu); in the pass after Go-to-MainMenu a failure gives the folder up instead, since going
-// back to the main menu would only bring the same failure back.
-template <class F>
-void menu_step(ui::App& app, bool after_go, F&& step) {
-  if (!after_go) {
-    ui::guarded(app, "krev", 0, step);
-    return;
-  }
-  try {
-    step();
-  } catch (const std::exception& e) {
-    if (!ui::is_run_time_error(e)) throw;
-    throw MenuFails{e.what()};
-  }
 }
 
 // Leaving because the menu cannot run in this folder: the tables closed, the settings saved,
@@ -338,7 +340,7 @@ void main_menu(ui::App& app, const std::vector<Area>& table, const Today& today)
     try {
       recover_settings(app);
       reset(app);
-      menu_step(app, after_go, [&] { follow_date_change(app, today()); });
+      follow_date_change(app, today(), after_go);
 
       std::string choice;
       const int last = app.kb.last_key();
