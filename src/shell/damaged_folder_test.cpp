@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
+#include <iterator>
 
 #include "names/na_table.h"
 #include "platform/os/files.h"
@@ -82,8 +82,8 @@ class DamagedFolder : public ::testing::TestWithParam<size_t> {
   static constexpr const char* kQuit = "x{NoKey}{NoKey}{NoKey}";
 
   test::Session s_;
-  const size_t kind_ = GetParam() % 4;    // which damage
-  const size_t choice_ = GetParam() / 4;  // and, for EveryChoice, which choice
+  const size_t kind_ = GetParam() % damages().size();    // which damage
+  const size_t choice_ = GetParam() / damages().size();  // and, for EveryChoice, which choice
 };
 
 TEST_P(DamagedFolder, GoToMainMenuFailingAgainGoesBackToTheFolderManager) {

@@ -99,7 +99,7 @@ TEST(KeyDecoder, EveryTerminalsFormOfTheKeys) {
 }
 
 TEST(KeyDecoder, UnfinishedSequencesWaitForTheRest) {
-  // Each prefix of a sequence asks for more until it is whole, so a key that arrives in pieces
+  // Each prefix of a sequence asks for more until it is whole, so a key that arrives split up
   // is never read as Esc and typing.
   for (const std::string whole : {"\x1b[1~", "\x1b[15;5~", "\x1bOP", "\x1b[[A", "\x1b[M !!",
                                   "\x1b[<0;10;5M", "\x1b\x1b[D", "\x1bO5C"}) {
