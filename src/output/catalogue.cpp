@@ -162,8 +162,11 @@ int64_t row_age_hours(const Vars& vars, const std::string& fdmmmy, const std::st
   if (fhhmm.size() >= 2 && std::isdigit(static_cast<unsigned char>(fhhmm[0])) &&
       std::isdigit(static_cast<unsigned char>(fhhmm[1])))
     row_hour = (fhhmm[0] - '0') * 10 + (fhhmm[1] - '0');
-  return (kr_dayno(vars, Value(today)) * 24 + hour) -
-         (kr_dayno(vars, Value(fdmmmy)) * 24 + row_hour);
+  // The row's date was written by this program from the clock: never read through the working
+  // date's window. A date that is none counts as 1 January 1900, as the day numbers do.
+  const Date written = written_date(vars, fdmmmy, today);
+  const int64_t row_day = written.blank() ? julian_day(1900, 1, 1) : kr_dayno(vars, Value(written));
+  return (kr_dayno(vars, Value(today)) * 24 + hour) - (row_day * 24 + row_hour);
 }
 
 std::vector<std::string> files_of_removed_row(const std::string& fname, const std::string& fext,

@@ -75,7 +75,9 @@ std::string now_dmmmy(const ui::App& app);
 std::string now_hhmm();
 
 // A row's age in whole hours: (day number of TODAY x 24 + HOUR) - (day number of the row's date
-// x 24 + the hour of its time); minutes do not count.
+// x 24 + the hour of its time); minutes do not count. The row's date is one this program wrote,
+// read in the century that puts it on or before TODAY (written_date), whatever the working
+// date; a date that is none counts as 1 January 1900.
 int64_t row_age_hours(const Vars& vars, const std::string& fdmmmy, const std::string& fhhmm,
                       const Date& today, int hour);
 

@@ -114,6 +114,28 @@ TEST_F(BrowseTest, TrimmingRemovesOldOutputUnlessHeldOrProtected) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"young.prn", "held.prn H", "keep!.prn", "kr_usr9z.txt"}));
 }
 
+// A row's date is the clock's, in its own century: a working date twelve years behind the clock
+// (or ahead of it) trims the same rows.
+TEST_F(BrowseTest, RowsKeepTheirCenturyWhateverTheWorkingDate) {
+  const Date now = Date::today();
+  std::vector<std::string> kept;
+  for (int years : {-12, 12, -95}) {
+    const Date working = Date::from_ymd(now.year() + years, 1, 22);
+    app().vars.set("m_yymd", working.yyyymmdd());
+    app().vars.set("m_dmmy", kr_dmmmy(app().vars, Value(working)));
+    const std::string fresh = "fresh" + std::to_string(kept.size()), stale = "stale" + fresh.substr(5);
+    file(fresh + ".prn");
+    file(stale + ".prn");
+    row(fresh, "prn", 0);
+    row(stale, "prn", 25);
+    browse();
+    kept.push_back(fresh + ".prn");
+    EXPECT_TRUE(exists(fresh + ".prn")) << years;
+    EXPECT_FALSE(exists(stale + ".prn")) << years;
+    EXPECT_EQ(rows(), kept) << years;
+  }
+}
+
 // Bringing the catalogue into step and trimming it are long work: an Esc typed ahead opens the
 // Escape window between two rows; any key resumes, G leaves for the main menu, and the next
 // file browsing finishes the work.

@@ -167,7 +167,7 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
       fs::path dbt = sibling(path, ".dbt");
       if (file_exists(fpt)) memo_ = std::make_unique<MemoFile>(fpt, MemoFile::Kind::Fpt, writable_);
       else if (file_exists(dbt)) memo_ = std::make_unique<MemoFile>(dbt, MemoFile::Kind::Dbt, writable_);
-      else throw TableMissing("Memo file " + fpt.filename().string() + " of table " + nm + " is missing.");
+      else throw TableError("Table " + nm + " is damaged (its memo file " + fpt.filename().string() + " is missing).");
     }
     remap();
   } catch (...) {
