@@ -139,7 +139,9 @@ TEST(Help, F1FindsTheTextOfTheSituation) {
     EXPECT_TRUE(r.script_ended);
     const std::string& shows = c.shows == kNoHelp ? kNoHelpStart : c.shows;
     EXPECT_TRUE(s.contains(shows)) << c.shows << "\n" << s.dump();
-    if (c.shows != kNoHelp) EXPECT_TRUE(s.contains(" Help ")) << s.dump();
+    if (c.shows != kNoHelp) {
+      EXPECT_TRUE(s.contains(" Help ")) << s.dump();
+    }
   }
 }
 
@@ -346,6 +348,27 @@ TEST(HelpTexts, TheInstalledTableHoldsTheShippedTextsAndIsNeverReplaced) {
     press_f1(s, c.sit);
     EXPECT_TRUE(s.contains(c.shows)) << c.shows << "\n" << s.dump();
   }
+}
+
+// Every shipped help text fits its window on the 80 x 25 screen: no line is wrapped (a wrapped
+// line leaves a word or two on a line of its own) and the whole text shows without scrolling.
+TEST(HelpTexts, EveryShippedTextFitsItsWindow) {
+  int texts = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(KREV_DATA_DIR) / "help")) {
+    if (entry.path().extension() != ".txt") continue;
+    for (const HelpRow& r : parse_help_texts(os::read_file(entry.path()))) {
+      std::string module, field;
+      if (parse_cross_reference(r.text, module, field)) continue;
+      ++texts;
+      const HelpLayout l = help_layout(r);
+      const std::string where = entry.path().filename().string() + " " + r.proc + " " + r.vari;
+      size_t lines = 1;
+      for (size_t p = 0; (p = r.text.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+      EXPECT_EQ(l.lines.size(), lines) << where << ": a line is wider than " << l.cols;
+      EXPECT_LE(static_cast<int>(l.lines.size()), l.rows) << where;
+    }
+  }
+  EXPECT_GE(texts, 20);
 }
 
 }  // namespace
