@@ -9,6 +9,7 @@
 #include "platform/expr/expr.h"
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/fields.h"
@@ -20,26 +21,9 @@ namespace {
 
 using table::Table;
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool flag_is(const std::string& s, char c) {
-  std::string t = trim(s);
-  return t.size() == 1 && std::toupper(static_cast<unsigned char>(t[0])) == c;
+  std::string t = trim(s, " \t");
+  return t.size() == 1 && ascii_upper(t[0]) == c;
 }
 
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -96,7 +80,7 @@ size_t find_row_clause(const std::string& s, size_t from, std::string& word) {
     if (i >= from && paren == 0 && (i == 0 || s[i - 1] == ' ' || s[i - 1] == ',' || s[i - 1] == '\t')) {
       for (const char* kw : {"valid", "when"}) {
         size_t n = std::char_traits<char>::length(kw);
-        if (lower(s.substr(i, n)) != kw) continue;
+        if (ascii_lower(s.substr(i, n)) != kw) continue;
         char next = i + n < s.size() ? s[i + n] : ' ';
         if (next == ' ' || next == '\t' || (next == ':' && kw[0] == 'v')) {
           word = kw;
@@ -113,7 +97,7 @@ size_t find_row_clause(const std::string& s, size_t from, std::string& word) {
 }
 
 std::string bracketed(const std::string& s) {
-  std::string t = trim(s);
+  std::string t = trim(s, " \t");
   if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return t.substr(1, t.size() - 2);
   return t;
 }
@@ -121,29 +105,29 @@ std::string bracketed(const std::string& s) {
 BrowseColumn parse_column(const std::string& entry) {
   std::vector<std::string> parts = split_top(entry, ':');
   BrowseColumn col;
-  std::string head = trim(parts[0]);
+  std::string head = trim(parts[0], " \t");
   size_t eq = find_top(head, '=');
   if (eq != std::string::npos) {
-    col.name = trim(head.substr(0, eq));
-    col.expression = trim(head.substr(eq + 1));
+    col.name = trim(head.substr(0, eq), " \t");
+    col.expression = trim(head.substr(eq + 1), " \t");
     if (col.expression.empty())
       throw std::invalid_argument("Browse column " + col.name + " has no expression.");
   } else {
     col.name = head;
   }
   if (!is_name(col.name))
-    throw std::invalid_argument("Browse list entry \"" + trim(entry) + "\" does not name a column.");
+    throw std::invalid_argument("Browse list entry \"" + trim(entry, " \t") + "\" does not name a column.");
   for (size_t i = 1; i < parts.size(); ++i) {
-    std::string c = trim(parts[i]);
+    std::string c = trim(parts[i], " \t");
     if (c.empty()) continue;
-    std::string key = upper(c.substr(0, 1));
+    std::string key = ascii_upper(c.substr(0, 1));
     size_t ceq = c.find('=');
     std::string rest = ceq == std::string::npos ? "" : c.substr(ceq + 1);
-    bool assign = ceq != std::string::npos && trim(c.substr(0, ceq)).size() == 1;
+    bool assign = ceq != std::string::npos && trim(c.substr(0, ceq), " \t").size() == 1;
     if (assign && key == "H") {
       col.heading = bracketed(rest);
     } else if (assign && key == "V") {
-      col.check = trim(rest);
+      col.check = trim(rest, " \t");
       if (col.check.empty()) throw std::invalid_argument("Browse column " + col.name + " has an empty check.");
     } else if (assign && key == "P") {
       col.picture = bracketed(rest);
@@ -167,14 +151,14 @@ BrowseColumn parse_column(const std::string& entry) {
 
 BrowseList parse_browse_list(const std::string& llbrowse) {
   BrowseList list;
-  std::string text = trim(llbrowse);
+  std::string text = trim(llbrowse, " \t");
   std::string word;
   size_t k = find_row_clause(text, 0, word);
   std::string cols = k == std::string::npos ? text : text.substr(0, k);
-  if (!trim(cols).empty()) {
+  if (!trim(cols, " \t").empty()) {
     std::vector<std::string> entries = split_top(cols, ',');
     for (size_t i = 0; i < entries.size(); ++i) {
-      if (trim(entries[i]).empty()) {
+      if (trim(entries[i], " \t").empty()) {
         if (i + 1 == entries.size() && i > 0) continue;  // a comma before the row clauses
         throw std::invalid_argument("Browse list \"" + text + "\" has an empty entry.");
       }
@@ -185,14 +169,14 @@ BrowseList parse_browse_list(const std::string& llbrowse) {
     std::string kw = word;
     size_t next = find_row_clause(text, k + kw.size(), word);
     std::string seg = text.substr(k + kw.size(), next == std::string::npos ? std::string::npos : next - k - kw.size());
-    seg = trim(seg);
-    if (!seg.empty() && seg.back() == ',') seg = trim(seg.substr(0, seg.size() - 1));
+    seg = trim(seg, " \t");
+    if (!seg.empty() && seg.back() == ',') seg = trim(seg.substr(0, seg.size() - 1), " \t");
     if (kw == "valid") {
       if (!seg.empty() && seg[0] == ':') {
-        seg = trim(seg.substr(1));
+        seg = trim(seg.substr(1), " \t");
         if (!seg.empty() && (seg[0] == 'F' || seg[0] == 'f') && (seg.size() == 1 || !is_name_char(seg[1]))) {
           list.row_forced = true;
-          seg = trim(seg.substr(1));
+          seg = trim(seg.substr(1), " \t");
         }
       }
       if (seg.empty()) throw std::invalid_argument("Browse list: \"Valid\" has no check.");
@@ -248,16 +232,16 @@ size_t closing(const std::string& s, size_t open) {
 
 Call prepare(const std::string& text, const std::map<std::string, BrowseFunction>& functions) {
   Call c;
-  c.text = trim(text);
+  c.text = trim(text, " \t");
   if (c.text.empty()) return c;
   size_t open = c.text.find('(');
   if (open != std::string::npos && closing(c.text, open) == c.text.size() - 1) {
-    auto it = functions.find(lower(trim(c.text.substr(0, open))));
+    auto it = functions.find(ascii_lower(trim(c.text.substr(0, open), " \t")));
     if (it != functions.end()) {
       c.hook = &it->second;
       std::string inner = c.text.substr(open + 1, c.text.size() - open - 2);
-      if (!trim(inner).empty())
-        for (const std::string& a : split_top(inner, ',')) c.args.push_back(expr::Expr::compile(trim(a)));
+      if (!trim(inner, " \t").empty())
+        for (const std::string& a : split_top(inner, ',')) c.args.push_back(expr::Expr::compile(trim(a, " \t")));
       return c;
     }
   }
@@ -270,7 +254,7 @@ class RowEnv : public expr::Env {
  public:
   RowEnv(const App& app, const Table& t, const std::map<int, Value>* buf) : app_(app), t_(t), buf_(buf) {}
   std::optional<Value> field(const std::string& alias, const std::string& name) const override {
-    if (buf_ && (alias.empty() || lower(alias) == lower(t_.alias()))) {
+    if (buf_ && (alias.empty() || ascii_lower(alias) == ascii_lower(t_.alias()))) {
       int i = t_.field_index(name);
       if (i >= 0) {
         auto it = buf_->find(i);
@@ -302,11 +286,6 @@ struct Col {
   Call check;
 };
 
-std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string date_text(const Date& d) {
   if (d.blank()) return std::string(10, ' ');
   char buf[16];
@@ -337,8 +316,8 @@ std::string show_value(const Value& v, const table::Field* f) {
 
 // The text of a cell fitted to WIDTH: numbers right-aligned, too wide ones as stars.
 std::string fit(const std::string& s, char type, int width) {
-  if (type != 'N') return pad(s, static_cast<size_t>(width));
-  std::string t = trim(s);
+  if (type != 'N') return krev::fit(s, static_cast<size_t>(width));
+  std::string t = trim(s, " \t");
   if (static_cast<int>(t.size()) > width) return std::string(static_cast<size_t>(width), '*');
   return std::string(static_cast<size_t>(width) - t.size(), ' ') + t;
 }
@@ -352,7 +331,7 @@ int edit_width(const table::Field& f) {
 }
 
 std::optional<Value> parse_edit(const std::string& text, const table::Field& f) {
-  std::string t = trim(text);
+  std::string t = trim(text, " \t");
   switch (f.type) {
     case 'C': return Value(text);
     case 'N': {
@@ -360,7 +339,7 @@ std::optional<Value> parse_edit(const std::string& text, const table::Field& f) 
       char* end = nullptr;
       double n = std::strtod(t.c_str(), &end);
       if (!end || *end != '\0') return std::nullopt;
-      if (static_cast<int>(trim(number_text(n, 1, f.dec)).size()) > f.len) return std::nullopt;
+      if (static_cast<int>(trim(number_text(n, 1, f.dec), " \t").size()) > f.len) return std::nullopt;
       return Value(n);
     }
     case 'D': {
@@ -373,7 +352,7 @@ std::optional<Value> parse_edit(const std::string& text, const table::Field& f) 
       return Value(Date::from_ymd(y, m, d));
     }
     case 'L': {
-      char c = t.empty() ? 'F' : static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+      char c = t.empty() ? 'F' : ascii_upper(t[0]);
       if (c == 'T' || c == 'Y') return Value(true);
       if (c == 'F' || c == 'N') return Value(false);
       return std::nullopt;
@@ -393,7 +372,7 @@ bool accepts(char p, char type, char& ch) {
     case '#': return std::isdigit(u) || ch == ' ' || ch == '-' || ch == '+' || ch == '.';
     case 'A': return std::isalpha(u) != 0;
     case 'N': return std::isalnum(u) != 0;
-    case '!': ch = static_cast<char>(std::toupper(u)); return true;
+    case '!': ch = ascii_upper(ch); return true;
     case 'X': return true;
     default: break;
   }
@@ -401,7 +380,7 @@ bool accepts(char p, char type, char& ch) {
     case 'N': return std::isdigit(u) || ch == '-' || ch == '.' || ch == ' ';
     case 'D': return std::isdigit(u) || ch == '/' || ch == ' ';
     case 'L': {
-      char c = static_cast<char>(std::toupper(u));
+      char c = ascii_upper(ch);
       if (c != 'T' && c != 'F' && c != 'Y' && c != 'N') return false;
       ch = c;
       return true;
@@ -535,7 +514,7 @@ bool Browser::setup(const std::string& llbrowse) {
       if (desc.expression.empty()) {
         c.field = t_->field_index(desc.name);
         if (c.field < 0) {
-          problem = "The browse names the field " + upper(desc.name) + ", which table " + t_->alias() + " does not have.";
+          problem = "The browse names the field " + ascii_upper(desc.name) + ", which table " + t_->alias() + " does not have.";
           break;
         }
         c.info = t_->fields()[static_cast<size_t>(c.field)];
@@ -623,7 +602,7 @@ void Browser::enter_cell() {
   const Col& c = cols_[static_cast<size_t>(ccol_)];
   if (!c.editable) return;
   t_->go_to(static_cast<uint32_t>(cur_));
-  ebuf_ = pad(show_value(cell_value(c), &c.info), static_cast<size_t>(edit_width(c.info)));
+  ebuf_ = krev::fit(show_value(cell_value(c), &c.info), static_cast<size_t>(edit_width(c.info)));
   editing_ = true;
   if (!c.desc.picture.empty())
     while (epos_ < static_cast<int>(c.desc.picture.size()) && epos_ + 1 < static_cast<int>(ebuf_.size()) &&
@@ -772,7 +751,7 @@ void Browser::draw() {
     const Col& c = cols_[static_cast<size_t>(i)];
     app_.scr.say(0, x, "\xB3", hdg);
     line[static_cast<size_t>(x)] = '\xC5';
-    app_.scr.say(0, x + 1, pad(c.desc.heading, static_cast<size_t>(c.width)), hdg);
+    app_.scr.say(0, x + 1, krev::fit(c.desc.heading, static_cast<size_t>(c.width)), hdg);
     x += c.width + 1;
   }
   app_.scr.say(1, 0, line, hdg);
@@ -791,9 +770,9 @@ void Browser::draw() {
       std::string text;
       char type = c.field >= 0 ? c.info.type : 'C';
       if (current && i == ccol_ && editing_) {
-        text = pad(ebuf_.substr(static_cast<size_t>(eoff_)), static_cast<size_t>(c.width));
+        text = krev::fit(ebuf_.substr(static_cast<size_t>(eoff_)), static_cast<size_t>(c.width));
       } else if (c.field >= 0 && c.info.type == 'M') {
-        text = pad(t_->get(c.field).is_text() && !t_->get(c.field).text().empty() ? "Memo" : "memo",
+        text = krev::fit(t_->get(c.field).is_text() && !t_->get(c.field).text().empty() ? "Memo" : "memo",
                    static_cast<size_t>(c.width));
       } else {
         Value v = cell_value(c);

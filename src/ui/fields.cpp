@@ -21,8 +21,6 @@ int cut(double x) { return static_cast<int>(std::floor(x)); }
 
 bool is_template_char(char c) { return std::string_view("9#ANX!LY").find(c) != std::string_view::npos; }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 bool is_letter(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 
 }  // namespace
@@ -56,7 +54,7 @@ struct Field::Impl {
       std::string fn = rest.substr(1, sp == std::string::npos ? std::string::npos : sp - 1);
       rest = sp == std::string::npos ? "" : rest.substr(sp + 1);
       for (size_t i = 0; i < fn.size(); ++i) {
-        char c = upper(fn[i]);
+        char c = ascii_upper(fn[i]);
         if (c == '!') caps = true;
         if (c == 'K') kclear = true;
         if (c == 'R') rfun = true;
@@ -75,7 +73,7 @@ struct Field::Impl {
       decimals = dot == std::string::npos ? 0 : static_cast<int>(tmpl.size() - dot - 1);
     }
     if (kind == Kind::date) tmpl = "99/99/9999";
-    if (kind == Kind::logical && (tmpl.empty() || (upper(tmpl[0]) != 'Y'))) tmpl = "L";
+    if (kind == Kind::logical && (tmpl.empty() || (ascii_upper(tmpl[0]) != 'Y'))) tmpl = "L";
   }
 
   // The field's length in characters for the current value.
@@ -92,7 +90,7 @@ struct Field::Impl {
   }
   char slot(int p) const {
     if (tmpl.empty() || p >= static_cast<int>(tmpl.size())) return caps ? '!' : 'X';
-    return upper(tmpl[p]) == 'Y' && kind != Kind::logical ? 'Y' : tmpl[p];
+    return ascii_upper(tmpl[p]) == 'Y' && kind != Kind::logical ? 'Y' : tmpl[p];
   }
 
   // The character stored for KEY typed at position P, or 0 when the picture refuses it.
@@ -108,13 +106,13 @@ struct Field::Impl {
       case '#': out = (std::isdigit(c) || ch == ' ' || ch == '+' || ch == '-' || ch == '.') ? ch : 0; break;
       case 'A': out = is_letter(c) ? ch : 0; break;
       case 'N': out = (is_letter(c) || std::isdigit(c)) ? ch : 0; break;
-      case '!': out = upper(ch); break;
-      case 'L': out = std::string_view("TFYNtfyn").find(ch) != std::string_view::npos ? upper(ch) : 0; break;
-      case 'Y': out = std::string_view("YNyn").find(ch) != std::string_view::npos ? upper(ch) : 0; break;
+      case '!': out = ascii_upper(ch); break;
+      case 'L': out = std::string_view("TFYNtfyn").find(ch) != std::string_view::npos ? ascii_upper(ch) : 0; break;
+      case 'Y': out = std::string_view("YNyn").find(ch) != std::string_view::npos ? ascii_upper(ch) : 0; break;
       default: out = ch; break;
     }
-    if (out && caps) out = upper(out);
-    if (out && first_cap && p == 0) out = upper(out);
+    if (out && caps) out = ascii_upper(out);
+    if (out && first_cap && p == 0) out = ascii_upper(out);
     return out;
   }
 
@@ -158,7 +156,7 @@ struct Field::Impl {
       }
       case Kind::logical: {
         bool on = v.is_logical() && v.logical();
-        b = upper(tmpl[0]) == 'Y' ? (on ? "Y" : "N") : (on ? "T" : "F");
+        b = ascii_upper(tmpl[0]) == 'Y' ? (on ? "Y" : "N") : (on ? "T" : "F");
         break;
       }
     }
@@ -206,7 +204,7 @@ struct Field::Impl {
         return Value(dt);
       }
       case Kind::logical:
-        return Value(!b.empty() && (upper(b[0]) == 'T' || upper(b[0]) == 'Y'));
+        return Value(!b.empty() && (ascii_upper(b[0]) == 'T' || ascii_upper(b[0]) == 'Y'));
     }
     return std::nullopt;
   }
