@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/screen/cp437.h"
 #include "platform/table/dbf.h"
@@ -278,7 +279,7 @@ void install_catalogue(const fs::path& home, const fs::path& data_dir) {
     }
     t.close();
   }
-  fs::rename(tmp, dbf);
+  os::rename_durably(tmp, dbf);
   fs::remove(catalogue_index_path(home), ec);
   ensure_catalogue(home);
 }

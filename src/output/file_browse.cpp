@@ -15,6 +15,7 @@
 #include "output/catalogue.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/escape.h"
 #include "ui/fields.h"
 #include "ui/menu.h"
 #include "output/print_files.h"
@@ -422,6 +423,7 @@ void sync_catalogue(ui::App& app) {
   }
   Table& t = catalogue(app);
   for (uint32_t r = 1; r <= t.reccount(); ++r) {
+    check_escape(app);
     t.go_to(r);
     Row row = read_row(t);
     if (row.fdir != dir || !listed_ext(row.fext)) continue;
@@ -459,6 +461,7 @@ void trim_catalogue(ui::App& app) {
   long visited = 0;
   std::vector<uint32_t> marked;
   for (t.go_top(); !t.eof(); t.skip(1)) {
+    check_escape(app);
     ++visited;
     if (window == 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) {
       screen::WindowSpec desc;
@@ -495,6 +498,7 @@ void trim_catalogue(ui::App& app) {
     names.insert(row.fdir + "|" + ascii_lower(row.fname));
   }
   for (uint32_t rec : marked) {
+    check_escape(app);
     t.go_to(rec);
     Row row = read_row(t);
     auto folder = folder_of(app, row.fdir);

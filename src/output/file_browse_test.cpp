@@ -10,6 +10,7 @@
 #include "support/driver.h"
 #include "output/catalogue.h"
 #include "platform/value/date_forms.h"
+#include "ui/error_handler.h"
 
 namespace krev::output {
 namespace {
@@ -108,6 +109,39 @@ TEST_F(BrowseTest, TrimmingRemovesOldOutputUnlessHeldOrProtected) {
   EXPECT_FALSE(exists("old.prn"));
   for (const char* n : {"young.prn", "held.prn", "keep!.prn", "kr_usr9z.txt"}) EXPECT_TRUE(exists(n)) << n;
   EXPECT_EQ(rows(), (std::vector<std::string>{"young.prn", "held.prn H", "keep!.prn", "kr_usr9z.txt"}));
+}
+
+// Bringing the catalogue into step and trimming it are long work: an Esc typed ahead opens the
+// Escape window between two rows; any key resumes, G leaves for the main menu, and the next
+// file browsing finishes the work.
+TEST_F(BrowseTest, EscapeBreaksIntoTrimmingBetweenTwoRows) {
+  for (const char* n : {"old1.prn", "old2.prn"}) file(n);
+  row("old1", "prn", 25);
+  row("old2", "prn", 26);
+  app().kb.arm_escape(true);
+  browse("{Esc}z");
+  EXPECT_TRUE(s.showed("You just pressed escape."));
+  EXPECT_FALSE(exists("old1.prn"));
+  EXPECT_FALSE(exists("old2.prn"));
+
+  file("old3.prn");
+  row("old3", "prn", 27);
+  app().kb.arm_escape(true);
+  s.keys("{Esc}G");
+  bool to_menu = false;
+  s.run([&](ui::App& a) {
+    try {
+      kr_fb1(a);
+    } catch (const ui::GoToMainMenu&) {
+      to_menu = true;
+    }
+  });
+  EXPECT_TRUE(to_menu) << s.dump();
+  app().tables.close_all();
+  app().kb.arm_escape(false);
+  browse();
+  EXPECT_FALSE(exists("old3.prn"));
+  EXPECT_EQ(rows(), std::vector<std::string>{});
 }
 
 TEST_F(BrowseTest, ARemovedRowTakesOnlyTheSystemsOwnFilesOfItsName) {

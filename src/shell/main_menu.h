@@ -40,9 +40,10 @@ void draw_main_menu(ui::App& app, Date system_date);
 void flags_test(ui::App& app);
 
 // Binds F1 to help (app.show_help) and F2 to the F2 dispatcher (app.f2_dispatcher), as the
-// folder open and every pass of the loop do. Run-time errors reach the error handler through
-// the guarded steps of the screens and the loop's own catch; the Escape handler through the
-// armed interrupt.
+// folder open and every pass of the loop do. Run-time errors that a screen does not report
+// itself reach the error handler through the loop's own catch (and a step run under guarded()
+// through its own); the Escape handler is reached through the armed interrupt at the check
+// points of long work (escape.h).
 void bind_global_keys(ui::App& app);
 
 // Declares the public scratch variables and the N&A record buffer afresh (gopt = "1").
