@@ -8,15 +8,50 @@ namespace krev::names {
 
 namespace {
 
-// Appends word W (tag TAG) as a greeting writes it: surnames in proper case, a comma stuck to
-// the word before.
+bool in_capitals(const std::string& w);
+
+// Appends word W (tag TAG) as a greeting writes it: surnames, and titles typed in capitals, in
+// proper case; a comma stuck to the word before.
 void append_word(std::string& g, const std::string& w, char tag) {
   if (tag == ',') {
     if (!g.empty() && g.back() == ' ') g.pop_back();
     g += ", ";
     return;
   }
-  g += (tag == 'K' ? proper(w) : w) + " ";
+  g += (tag == 'K' || (tag == 'P' && in_capitals(w)) ? proper(w) : w) + " ";
+}
+
+// A word of two letters or more typed all in capitals ("MRS", "DR"): a title so typed is
+// written as titles are ("Mrs", "Dr").
+bool in_capitals(const std::string& w) {
+  int letters = 0;
+  for (char ch : w) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!is_letter(c)) continue;
+    if (to_upper(c) != c) return false;
+    ++letters;
+  }
+  return letters >= 2;
+}
+
+// "Sir" and "Dame": knights and dames are greeted by title and first given name.
+bool knighthood(const std::string& w) {
+  const std::string l = lower(w);
+  return l == "sir" || l == "dame";
+}
+
+// Joins each "Sir" or "Dame" with the given name after it into one given name ("Sir Robert"),
+// so that the patterns greet by it: a word, or in a name typed all in capitals a capital word
+// that another follows. Other titles stay, to be greeted with the surname.
+void join_knighthoods(std::string& tags, std::vector<std::string>& w) {
+  for (size_t i = 0; i + 1 < tags.size(); ++i) {
+    if (tags[i] != 'P' || !knighthood(w[i])) continue;
+    const char next = tags[i + 1];
+    if (next != 'W' && !(next == 'K' && i + 2 < tags.size() && tags[i + 2] == 'K')) continue;
+    w[i] = proper(w[i]) + " " + (next == 'K' ? proper(w[i + 1]) : w[i + 1]);
+    w.erase(w.begin() + static_cast<long>(i) + 1);
+    tags.replace(i, 2, 1, 'W');
+  }
 }
 
 // Applies pattern row ROW to the first tags.size() words of WORDS from FIRST, appending to G.
@@ -82,6 +117,7 @@ std::string kr_grt4(NameTables& t, std::string_view name, std::string_view addr1
   }
 
   w.resize(std::max(w.size(), tags.size()));
+  join_knighthoods(tags, w);
   int row = t.patterns.find("P/" + tags);
   while (row < 0 && merge(tags, w)) row = t.patterns.find("P/" + tags);
 

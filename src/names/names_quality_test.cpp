@@ -133,5 +133,39 @@ TEST(NameQuality, PartExamplesHoldWithTheShippedData) {
   for (const auto& c : cases) EXPECT_EQ(kr_grt4(t, c.name, "", c.mcode), c.want) << c.name;
 }
 
+// Greetings as a letter writer would put them: knights and dames by title and first given name,
+// other titles with the surname, and titles typed in capitals written as titles are.
+TEST(NameQuality, TitledNamesAreGreetedAsLettersAreWritten) {
+  NameTables t = shipped_tables();
+  struct Case {
+    const char* name;
+    const char* greeting;
+  } cases[] = {
+      {"Sir Robert MENZIES", "Dear Sir Robert"},
+      {"Dame Mary GILMORE", "Dear Dame Mary"},
+      {"Sir Robert Gordon MENZIES", "Dear Sir Robert"},
+      {"Sir Geoffrey LAWRENCE KBE", "Dear Sir Geoffrey"},
+      {"MENZIES, Sir Robert", "Dear Sir Robert"},
+      {"SIR ROBERT MENZIES", "Dear Sir Robert"},
+      {"Sir Bob & Dame Pat MENZIES", "Dear Sir Bob & Dame Pat"},
+      {"Sir John & Lady WOOD", "Dear Sir John & Lady Wood"},
+      // Other titles keep the surname.
+      {"Dr Robert MENZIES", "Dear Dr Menzies"},
+      {"Lady Pattie MENZIES", "Dear Lady Menzies"},
+      {"MR MICHAEL JONES", "Dear Mr Jones"},
+      {"MRS SUSAN WHITE", "Dear Mrs White"},
+      {"DR & MRS LEO JONES", "Dear Dr & Mrs Jones"},
+      {"Mr John SMITH", "Dear Mr Smith"},
+  };
+  for (const Case& c : cases) {
+    NaRecord rec;
+    rec.set("mcode", "MENZR1");
+    rec.set("name", c.name);
+    rec = rec.fitted();
+    EXPECT_EQ(kr_grt1(t, rec), c.greeting) << c.name << " ["
+                                            << kr_grt3(t.noise, c.name, "", "MENZR1", "").tags << "]";
+  }
+}
+
 }  // namespace
 }  // namespace krev::names

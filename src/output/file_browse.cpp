@@ -267,7 +267,9 @@ void Browser::switch_order() {
 
 void Browser::rename(const Row& r) {
   const uint32_t rec = recs_[static_cast<size_t>(cur_)];
-  const bool own = is_user_document(r.fdesc);
+  // Only the user's own documents in the home folder keep their section; a file of a data
+  // folder (a PDF printed from such a document, say) is described anew whole.
+  const bool own = is_home_row(r.fdir) && is_user_document(r.fdesc);
   std::string text;
   ui::ReadEnd end;
   {

@@ -329,5 +329,49 @@ TEST_F(BrowseTest, RowsNamingFilesOutsideTheirFolderAreReportedAndLeftAlone) {
   EXPECT_NE(std::find(left.begin(), left.end(), "sub\\x.txt"), left.end());
 }
 
+// The description of row NAME.EXT of the folder DIR, without its trailing blanks.
+std::string description(const fs::path& home, const std::string& dir, const std::string& name,
+                        const std::string& ext) {
+  table::Table t(catalogue_path(home), false, "T3");
+  for (uint32_t n = 1; n <= t.reccount(); ++n) {
+    t.go_to(n);
+    auto f = [&](const char* field) {
+      std::string v = t.get(field).text();
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+      return v;
+    };
+    if (f("fdir") == dir && f("fname") == name && f("fext") == ext) return f("fdesc");
+  }
+  return "(no row)";
+}
+
+// In the new description, Home goes to the start of the field.
+TEST_F(BrowseTest, HomeInTheDescriptionGoesToItsStart) {
+  file("a.prn");
+  row("a", "prn", 1, "", "Alpha report");
+  browse("R{End} two{Home}Z{Enter}");
+  EXPECT_EQ(description(s.home(), "\\krev02\\parvane\\", "a", "prn"), "Zlpha report two") << s.dump();
+}
+
+// A PDF printed from one of the user's own documents is a file of the data folder like any
+// other: its description is changed whole, nothing of it locked; the document itself keeps its
+// first five characters. The PDF's row carries the document's description.
+TEST_F(BrowseTest, APdfOfAUsersDocumentIsDescribedWhole) {
+  std::string down;
+  for (int i = 0; i < 7; ++i) down += "{Down}";
+  // Print the first user document to the PDF file (the viewer's P, the PDF printer, the pop-up).
+  s.keys(down + "{Enter}P{Enter}{Enter}x");
+  auto r = s.run([](ui::App& a) { kr_fb1(a); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  app().tables.close_all();
+  ASSERT_TRUE(exists("kr_usr8a.pdf"));
+  EXPECT_EQ(description(s.home(), "\\krev02\\parvane\\", "kr_usr8a", "pdf"), "8a   Your own document a");
+  // The PDF is the folder's only row, so it is the first one highlighted.
+  browse("R{Ctrl-Y}Letter to members{Enter}");
+  EXPECT_EQ(description(s.home(), "\\krev02\\parvane\\", "kr_usr8a", "pdf"), "Letter to members") << s.dump();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"kr_usr8a.pdf H"}));
+  EXPECT_EQ(description(s.home(), "\\krev02\\", "kr_usr8a", "txt"), "8a   Your own document a");
+}
+
 }  // namespace
 }  // namespace krev::output

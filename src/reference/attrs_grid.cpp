@@ -43,6 +43,13 @@ class Grid {
     desc.border = screen::Border::single;
     desc.attr = ui::colours::hdg(app_);
     int w = app_.scr.open_window(desc);
+    // The cursor stands in the cell being edited while the grid is open.
+    struct CursorShown {
+      screen::Screen& scr;
+      bool was = scr.cursor_shown();
+      ~CursorShown() { scr.show_cursor(was); }
+    } cursor{app_.scr};
+    app_.scr.show_cursor(true);
     t_.set_hide_deleted(false);
     t_.set_order(1);
     load_rows();

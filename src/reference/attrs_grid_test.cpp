@@ -49,6 +49,21 @@ struct AttrsGridTest : ::testing::Test {
   }
 };
 
+// While a cell is edited the cursor stands in it, where the next character goes; it is hidden
+// again when the grid closes, as the screen under it had it.
+TEST_F(AttrsGridTest, TheCursorShowsWhereTheTypingGoes) {
+  app().scr.show_cursor(false);
+  auto r = run("{Down}{Enter}X");
+  ASSERT_FALSE(r.finished);
+  // Window row 1 + 1 + 1 (the second row) is screen row 4; the window's inner columns begin at 1.
+  EXPECT_EQ(s.backend().cursor_row(), 4) << s.dump();
+  EXPECT_EQ(s.backend().cursor_col(), 1 + kGridPattCol + 1);
+  app().scr.show_cursor(false);
+  r = run("{Esc}");
+  ASSERT_TRUE(r.finished);
+  EXPECT_FALSE(app().scr.cursor_shown());
+}
+
 TEST_F(AttrsGridTest, ShowsEveryRowInAttrOrder) {
   auto r = run("");
   EXPECT_FALSE(r.finished);

@@ -239,6 +239,9 @@ class CountryScreen {
       }
       ui::krevmsg(app_, country_errors_message(errs));
       if (app_.vars.text("m_opt") != "R" || app_.kb.last_key() == keys::kEsc) break;
+      // Retry: the values are read again under a clean message line.
+      app_.scr.clear_rect(24, 0, 24, app_.scr.cols() - 1, ui::colours::nor(app_));
+      app_.vars.set("m_cmenu", std::string());
     }
     if (rec > 0 && (t_->eof() || t_->recno() != rec) && !add) t_->go_to(static_cast<uint32_t>(rec));
     if (order == 2) t_->set_order(2);

@@ -184,6 +184,18 @@ TEST_F(CountryScreenTest, AddModifyWithChecks) {
   EXPECT_EQ(table_row("QQ"), "Qland           |Qland           |0011|61 |na|0  |6-7 |");
 }
 
+// Retry goes back to the values with the old "Errors:" line gone; a new check shows its own.
+TEST_F(CountryScreenTest, RetryClearsTheErrorsLine) {
+  const std::string enter8 = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+  auto r = run("fau" "a" + enter8 + "r", true);
+  ASSERT_FALSE(r.finished);
+  EXPECT_TRUE(s.showed("Errors: duplicate."));
+  EXPECT_EQ(s.app().scr.cursor_row(), CountryRows::ccode) << s.dump();
+  EXPECT_FALSE(s.contains("Errors")) << s.dump();
+  r = run("fau" "a" + enter8 + "r" + enter8, true);
+  EXPECT_TRUE(s.contains("Errors: duplicate.")) << s.dump();
+}
+
 TEST_F(CountryScreenTest, DeleteUndeleteAndTrim) {
   int bells = s.bells();
   run("fde" "dxx", true);  // a confirmation that does not match: the bell, nothing marked

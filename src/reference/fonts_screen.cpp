@@ -144,7 +144,7 @@ std::string font_description(const std::string& face, const std::string& style, 
   else if (s == "I") word = "Italic";
   else if (s == "B") word = "Bold";
   else if (s == "BI") word = "BoldItalic";
-  return fit(face + "," + word + "," + size_text(size), 33);
+  return pad_right(face + "," + word + "," + size_text(size), 33);
 }
 
 std::string font_description(const ui::App& app, int n) {
@@ -158,34 +158,55 @@ void kr_font(ui::App& app) {
   kr_font(app, faces);
 }
 
+// The screen's block stands ten columns left of where the usage texts began of old, with the
+// frame out to the screen's right edge, so that a description has 36 columns to show in.
+constexpr int kLeft = 2;                     // the usage texts
+constexpr int kAnswer = kLeft + 32;          // the Change? field
+constexpr int kDescription = kLeft + 41;     // the font's description
+constexpr int kFrameLeft = kLeft - 1, kFrameRight = 79;
+constexpr size_t kDescriptionWidth = kFrameRight - kDescription - 1;
+
+// DESCRIPTION trimmed of its padding and fitted to WIDTH: a face too long gives up its end
+// (marked with "~"), never the style or the size.
+std::string fitted_description(const std::string& description, size_t width) {
+  std::string d = trim(description);
+  if (d.size() <= width) return pad_right(d, width);
+  const size_t comma = d.find(',');
+  if (comma == std::string::npos || d.size() - comma + 1 > width) return d.substr(0, width);
+  const std::string tail = d.substr(comma);
+  return d.substr(0, width - tail.size() - 1) + "~" + tail;
+}
+
 void kr_font(ui::App& app, const std::vector<std::string>& faces) {
   ui::ModuleScope scope(app, "kr_font");
   const screen::Attr nor = ui::colours::nor(app), hdg = ui::colours::hdg(app);
   ui::kr_clear(app);
   ui::kr_stit(app, 0, "Fonts");
-  app.scr.say(6, 12, "Font usage                   Change?     Name,Style,Size          ", hdg);
+  app.scr.say(6, kLeft, "Font usage                   Change?     Name,Style,Size          ", hdg);
   const char* const kRows[][2] = {
       {"8", "1. Regular screens like what             "}, {"9", "   you're looking at now.       N        "},
       {"11", "2. Normal-font printouts &               "}, {"12", "   their screen previews.                "},
       {"13", "                                N        "}, {"14", "3. N&A and Help screens.                 "},
       {"16", "4. Small-font printouts &                "}, {"17", "   their screen previews.       N        "},
   };
-  for (const auto& r : kRows) app.scr.say(std::atoi(r[0]), 12, r[1], nor);
+  for (const auto& r : kRows) app.scr.say(std::atoi(r[0]), kLeft, r[1], nor);
   const int font_rows[3] = {9, 13, 17};
-  // A description is shown up to the frame at column 78.
-  auto show = [&](int n) { app.scr.say(font_rows[n - 1], 53, font_description(app, n).substr(0, 25), nor); };
+  // A description is shown whole, up to the frame.
+  auto show = [&](int n) {
+    app.scr.say(font_rows[n - 1], kDescription, fitted_description(font_description(app, n), kDescriptionWidth), nor);
+  };
   for (int n = 1; n <= 3; ++n) show(n);
-  ui::kr_box(app, 5, 11, 7, 78);
-  ui::kr_box(app, 7, 11, 18, 78);
-  ui::kr_box(app, 10, 11, 10, 78);
-  ui::kr_box(app, 15, 11, 15, 78);
+  ui::kr_box(app, 5, kFrameLeft, 7, kFrameRight);
+  ui::kr_box(app, 7, kFrameLeft, 18, kFrameRight);
+  ui::kr_box(app, 10, kFrameLeft, 10, kFrameRight);
+  ui::kr_box(app, 15, kFrameLeft, 15, kFrameRight);
   ui::kr_mnu(app, 24, 0, "", "", " Change Fonts to suit your requirements", 0);
 
   for (int n = 1; n <= 3; ++n) {
     const int row = font_rows[n - 1];
     std::string answer = "N";
     ui::Form form(app);
-    form.text(row, 44, answer, 1).name("c_font").capitals();
+    form.text(row, kAnswer, answer, 1).name("c_font").capitals();
     if (ui::kr_read(app, form) == ui::ReadEnd::escape) break;
     const bool yes = answer == "Y";
     if (yes && n == 1) {
@@ -205,7 +226,7 @@ void kr_font(ui::App& app, const std::vector<std::string>& faces) {
         show(n);
       }
     }
-    app.scr.say(row, 43, yes ? " Y " : " N ", nor);
+    app.scr.say(row, kAnswer - 1, yes ? " Y " : " N ", nor);
   }
   app.field_name.clear();
 }

@@ -15,7 +15,8 @@
 namespace krev::reference {
 
 // A font as the screen shows it: face, ",", style word ("Regular" N, "Italic" I, "Bold" B,
-// "BoldItalic" BI, none for any other code), ",", size; padded to 33 characters.
+// "BoldItalic" BI, none for any other code), ",", size; padded to 33 characters, a longer one
+// kept whole.
 std::string font_description(const std::string& face, const std::string& style, double size);
 
 // The description of font N (1 screen, 2 normal print, 3 small print) from m_font; missing or

@@ -50,8 +50,8 @@ TEST(FontsScreen, ShowsTheThreeFontsAndNoChangesNothing) {
   EXPECT_EQ(f.font(1), "Tilefont|B|12");
   EXPECT_EQ(f.font(2), "Tilefont|N|9");
   EXPECT_EQ(f.font(3), "Tilefont|N|8");
-  EXPECT_EQ(f.s.raw_row(9).substr(43, 26), " N        Tilefont,Bold,12") << f.s.dump();
-  EXPECT_EQ(f.s.raw_row(17).substr(53, 18), "Tilefont,Regular,8");
+  EXPECT_EQ(f.s.raw_row(9).substr(33, 26), " N        Tilefont,Bold,12") << f.s.dump();
+  EXPECT_EQ(f.s.raw_row(17).substr(43, 18), "Tilefont,Regular,8");
   EXPECT_NE(f.s.row(6).find("Font usage                   Change?     Name,Style,Size"), std::string::npos);
   EXPECT_NE(f.s.row(24).find("Change Fonts to suit your requirements"), std::string::npos);
 }
@@ -62,7 +62,7 @@ TEST(FontsScreen, TheScreenFontIsTheTerminalsOwn) {
   EXPECT_TRUE(r.finished);
   EXPECT_TRUE(f.s.showed("in the terminal's settings.")) << f.s.dump();
   EXPECT_EQ(f.font(1), "Tilefont|B|12");
-  EXPECT_EQ(f.s.raw_row(9).substr(43, 3), " Y ");
+  EXPECT_EQ(f.s.raw_row(9).substr(33, 3), " Y ");
 }
 
 TEST(FontsScreen, PrintFontsAreChosenFromTheMachinesFaces) {
@@ -89,7 +89,29 @@ TEST(FontsScreen, PrintFontsAreChosenFromTheMachinesFaces) {
 
   Fonts shown;  // the new description stands on the screen
   shown.run("{Enter}Y{Down}{Enter}10B{Enter}");
-  EXPECT_EQ(shown.s.raw_row(13).substr(43, 36), " Y        DejaVu Sans Mono,Bold,10 \xB3") << shown.s.dump();
+  EXPECT_EQ(shown.s.raw_row(13).substr(33, 35), " Y        DejaVu Sans Mono,Bold,10 ") << shown.s.dump();
+}
+
+// A description shows whole, its size included, inside the frame; a face too long for the row
+// gives up its end, never the style or the size.
+TEST(FontsScreen, TheWholeDescriptionShows) {
+  const std::string longest = "A Very Long Monospaced Face Name Indeed";
+  Fonts f;
+  auto r = f.run("{Enter}Y{Up}{Enter}10BIYa{Enter}12BI", {"Liberation Mono", longest});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(f.font(2), "Liberation Mono|BI|10");
+  const std::string normal = f.s.raw_row(13);
+  EXPECT_NE(normal.find("Liberation Mono,BoldItalic,10"), std::string::npos) << f.s.dump();
+  EXPECT_EQ(f.font(3), longest + "|BI|12");
+  const std::string small = f.s.raw_row(17);
+  const size_t size_at = small.find(",BoldItalic,12");
+  ASSERT_NE(size_at, std::string::npos) << f.s.dump();
+  EXPECT_NE(small.find("A Very Long"), std::string::npos);
+  // Inside the frame, whose right edge stands on every row of the box.
+  const size_t edge = f.s.raw_row(8).find_last_of('\xB3');
+  ASSERT_NE(edge, std::string::npos);
+  EXPECT_LT(size_at + 14, edge);
+  for (int row : {9, 13, 17}) EXPECT_EQ(f.s.raw_row(row)[edge], '\xB3') << row << "\n" << f.s.dump() << small;
 }
 
 TEST(FontsScreen, NoFacesOrNoFontSettingIsNoFault) {

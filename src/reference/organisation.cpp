@@ -62,7 +62,7 @@ void krev92a(ui::App& app) {
   app.scr.say(3, 5, "Your user name (shown on titles & reports)", nor);
   {
     ui::Form form(app);
-    form.text(3, 49, coy, 18).name("m_coy");
+    form.text(3, 49, coy, 18).name("m_coy").stays_when_full();
     ui::kr_read(app, form);
   }
   app.vars.set("m_coy", rtrim(coy));
@@ -86,6 +86,14 @@ void krev92a(ui::App& app) {
     if (app.kb.last_key() == keys::kEsc) {
       if (cats_before.defined()) app.vars.set("m_cats", cats_before);
       else app.vars.release("m_cats");
+      // The screen shows the names kept, not the refused texts, and the message goes.
+      rests = category_rests(app.vars.text("m_cats"));
+      for (std::string& r : rests) r = fit(r, 12);
+      ui::Form kept(app);
+      for (int n = 0; n < 9; ++n) kept.text(11 + n, 46, rests[static_cast<size_t>(n)], 12);
+      kept.show();
+      app.scr.clear_rect(24, 0, 24, app.scr.cols() - 1, nor);
+      app.vars.set("m_cmenu", std::string());
       break;
     }
   }

@@ -75,6 +75,38 @@ TEST(Krev92a, TheOrganisationNameReachesTheTitleLine) {
   }
 }
 
+// The organisation name's field holds 18 characters: typing past its end rings the bell and
+// writes nothing, neither in the field nor in the category names after it; Enter leaves it.
+TEST(Krev92a, TypingPastTheEndOfTheNameRingsAndWritesNothing) {
+  Screen92 t;
+  const int bells = t.s.bells();
+  auto r = t.run("{Ctrl-Y}ABCDEFGHIJKLMNOPQRST");
+  ASSERT_FALSE(r.finished);
+  EXPECT_EQ(t.s.bells(), bells + 2) << t.s.dump();
+  EXPECT_EQ(t.s.app().scr.cursor_row(), 3);  // still in the name
+  EXPECT_EQ(t.s.row(3).substr(49, 19), "ABCDEFGHIJKLMNOPQR ");
+  Screen92 u;
+  r = u.run("{Ctrl-Y}ABCDEFGHIJKLMNOPQRST{Bksp}Z{Enter}" + enters(9) + "{Enter}");
+  EXPECT_TRUE(r.finished) << u.s.dump();
+  EXPECT_EQ(u.var("m_coy"), "ABCDEFGHIJKLMNOPQZ");
+  EXPECT_EQ(u.var("m_cats"), kNamed);
+}
+
+// Esc at "Any key to correct errors" puts the stored names back, and the screen shows them, not
+// the texts that were refused; the message goes.
+TEST(Krev92a, EscAtTheErrorMessageShowsTheNamesKept) {
+  Screen92 t;
+  auto r = t.run("{Enter}{Ctrl-Y}fa*m{Enter}{Ctrl-Y}new{Enter}" + enters(7) + "{Esc}");
+  ASSERT_FALSE(r.finished);  // at the look-up option
+  EXPECT_EQ(t.s.app().scr.cursor_row(), 21) << t.s.dump();
+  EXPECT_EQ(t.var("m_cats"), kNamed);
+  EXPECT_EQ(t.s.row(11).substr(45, 13), "Aassociate   ") << t.s.dump();
+  EXPECT_EQ(t.s.row(12).substr(45, 13), "B            ");
+  EXPECT_EQ(t.s.row(15).substr(45, 13), "Member       ");
+  EXPECT_FALSE(t.s.contains("fa*m"));
+  EXPECT_FALSE(t.s.contains("correct errors")) << t.s.dump();
+}
+
 TEST(Krev92a, CategoryNamesAreCheckedAndStored) {
   struct Case {
     const char* what;

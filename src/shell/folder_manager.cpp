@@ -215,7 +215,10 @@ class FolderManager {
 
   void bell() { ui::ring_bell(app_); }
 
+  // The menu line in the box's bottom edge; the edge is drawn whole first, so that nothing of a
+  // longer prompt stays behind the shorter menu line.
   void draw_menu(bool upgrade) {
+    app_.scr.say(menu_row_, left_ + 1, std::string(static_cast<size_t>(width_ - 2), '\xDB'), ui::colours::hdg(app_));
     v().set("m_cmenu", std::string());
     ui::kr_mnu(app_, menu_row_, left_ + 1, "", "", folder_menu_line(upgrade), 0, "\xDC");
   }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
 #include "ui/help.h"
 
 #include "platform/os/files.h"
@@ -235,6 +239,62 @@ TEST_F(FolderManager, MenuLines) {
   EXPECT_EQ(folder_menu_line(false),
             "\x18\x19 {B}ackup {C}opy {D}elete {M}ake {R}estore <\xD9{K}rev e{X}it ^");
   EXPECT_EQ(folder_menu_line(true), "\x18\x19 {M}ake <\xD9{K}rev e{X}it ^");
+}
+
+// A dialog that ends silently leaves the menu line as it was before the dialog, drawn whole:
+// nothing of the prompt stays behind it.
+TEST_F(FolderManager, ASilentEndRedrawsTheWholeMenuLine) {
+  run("");
+  int menu_row = -1;
+  for (int r = 0; r < 25 && menu_row < 0; ++r)
+    if (s_.row(r).find("Backup") != std::string::npos) menu_row = r;
+  ASSERT_GE(menu_row, 0) << s_.dump();
+  const std::string before = s_.row(menu_row);
+  for (const char* silent : {"m{Esc}", "c{Esc}", "b{Enter}{Esc}", "r{Enter}{Esc}", "bx"}) {
+    run(silent);
+    EXPECT_EQ(s_.row(menu_row), before) << silent << "\n" << s_.dump();
+  }
+}
+
+// The keys that the F1 text of the folder list names, each one on the screen's menu line (its
+// hot letters, the arrows, the Enter glyph) or one of the keys the screen takes without showing
+// them (Esc, F1); and what it says that Make does.
+TEST_F(FolderManager, ItsHelpNamesOnlyKeysOfTheScreen) {
+  std::vector<ui::HelpRow> rows = ui::parse_help_texts(os::read_file(fs::path(KREV_DATA_DIR) / "help" / "folders.txt"));
+  auto it = std::find_if(rows.begin(), rows.end(), [](const ui::HelpRow& r) { return r.vari == "FLDR"; });
+  ASSERT_NE(it, rows.end());
+  const std::string menu = folder_menu_line(false);
+  auto on_screen = [&](const std::string& key) {
+    if (key.size() == 1) return menu.find("{" + key + "}") != std::string::npos;
+    if (key == "Up" || key == "Down") return menu.find("\x18\x19") != std::string::npos;
+    if (key == "Enter") return menu.find("<\xD9") != std::string::npos;
+    return key == "Esc" || key == "F1";
+  };
+  std::istringstream in(it->text);
+  std::string line, keys_named;
+  int key_lines = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A key line: two blanks, the keys, two or more blanks, what they do.
+    if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+    const size_t gap = line.find("  ", 2);
+    ASSERT_NE(gap, std::string::npos) << line;
+    ++key_lines;
+    std::string keys = line.substr(2, gap - 2);
+    for (const char* sep : {" or ", "/", ","})
+      for (size_t p; (p = keys.find(sep)) != std::string::npos;) keys.replace(p, std::strlen(sep), " ");
+    std::istringstream ks(keys);
+    for (std::string k; ks >> k;) {
+      EXPECT_TRUE(on_screen(k)) << "the help names the key " << k << ": " << line;
+      keys_named += k + " ";
+    }
+  }
+  EXPECT_GE(key_lines, 7);
+  // Every hot letter of the menu line is explained.
+  for (char c : std::string("BCDMRKX"))
+    EXPECT_NE(keys_named.find(std::string(1, c) + " "), std::string::npos) << c << " missing: " << keys_named;
+  EXPECT_EQ(it->text.find("new, empty"), std::string::npos);
+  EXPECT_NE(it->text.find("Parvane"), std::string::npos) << "Make fills the folder with the sample organisation";
 }
 
 }  // namespace

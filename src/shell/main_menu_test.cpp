@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "platform/keys/keys.h"
+#include "platform/os/files.h"
 #include "platform/value/text.h"
 #include "shell/settings.h"
 #include "shell/test_folder.h"
 #include "ui/colours.h"
 #include "ui/error_handler.h"
+#include "ui/help.h"
 
 namespace krev::shell {
 namespace {
@@ -365,6 +370,27 @@ TEST_F(MainMenu, ANewSystemDateRunsTheDatesScreenFirst) {
   ASSERT_TRUE(r.script_ended);
   EXPECT_FALSE(s_.contains("MainMenu")) << s_.dump();
   EXPECT_EQ(s_.app().vars.date("m_date"), test_today() + 1);
+}
+
+// The F1 text of the main menu names, as its key lines, exactly the letters of the menu line.
+TEST(MainMenuHelp, NamesTheLettersOfTheMenuLine) {
+  std::vector<ui::HelpRow> rows = ui::parse_help_texts(os::read_file(fs::path(KREV_DATA_DIR) / "help" / "main_menu.txt"));
+  ASSERT_FALSE(rows.empty());
+  std::string menu_letters;
+  const std::string all = main_menu_line();
+  const std::string line = all.substr(all.find("  "));  // after the four arrow glyphs
+  for (size_t i = 0; i + 1 < line.size(); ++i)
+    if ((line[i] == '^' || line[i] == '~') && line[i + 1] >= 'A' && line[i + 1] <= 'Z') menu_letters += line[i + 1];
+  std::string help_letters;
+  std::istringstream in(rows[0].text);
+  for (std::string l; std::getline(in, l);) {
+    // A key line: two blanks, a capital letter, two blanks.
+    if (l.size() > 5 && l.compare(0, 2, "  ") == 0 && l[2] >= 'A' && l[2] <= 'Z' && l.compare(3, 2, "  ") == 0)
+      help_letters += l[2];
+  }
+  std::sort(menu_letters.begin(), menu_letters.end());
+  std::sort(help_letters.begin(), help_letters.end());
+  EXPECT_EQ(help_letters, menu_letters);
 }
 
 }  // namespace

@@ -85,7 +85,14 @@ class CalculatorWindow {
     }
   }
 
+  // The entry on row 8, or in its place why the last operation had no result.
   void draw_entry(const Calculation& calc) {
+    const int right = app_.scr.cols() - 1;
+    app_.scr.clear_rect(8, 0, 8, right, colours::hdg(app_));
+    if (!calc.refusal.empty()) {
+      app_.scr.say(8, 1, " " + calc.refusal + " ", colours::fls(app_));
+      return;
+    }
     std::string shown = calc.entry;
     if (shown.size() < 12) shown.insert(0, 12 - shown.size(), ' ');
     app_.scr.say(8, 4, shown, colours::nor(app_));
@@ -135,6 +142,7 @@ Calculation::Outcome Calculation::press(char key) {
     for (size_t i = tape.size() - 1; i > 0; --i) tape[i] = tape[i - 1];
     tape[0] = TapeSlot{number, sign};
   };
+  refusal.clear();
   if (key == 'C' || key == 'c') {
     clear();
     return Outcome::taken;
@@ -167,19 +175,26 @@ Calculation::Outcome Calculation::press(char key) {
   const double value = std::strtod(entry.c_str(), nullptr);
   // After "!" (pending "="), the number joins the kept result as after a result line.
   const char op = pending == '=' ? '+' : pending;
+  // No result: the entry is dropped and the key taken as on an empty entry.
+  auto no_result = [&](const char* why) {
+    refusal = why;
+    entry.clear();
+    pending = key;
+    return Outcome::no_result;
+  };
   double next = result;
   switch (op) {
     case '+': next = result + value; break;
     case '-': next = result - value; break;
     case '*': next = result * value; break;
     case '/':
-      if (value == 0) return Outcome::refused;
+      if (value == 0) return no_result("Cannot divide by 0");
       next = result / value;
       break;
     case '^':
-      if (result == 0 && value < 0) return Outcome::refused;
+      if (result == 0 && value < 0) return no_result("No real result");
       next = std::pow(result, value);
-      if (std::isnan(next)) return Outcome::refused;
+      if (std::isnan(next)) return no_result("No real result");
       break;
   }
   Outcome outcome = Outcome::taken;

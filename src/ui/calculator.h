@@ -35,10 +35,14 @@ class Calculation {
 
   enum class Outcome {
     taken,         // the key did what it does
-    refused,       // the bell: the entry is full, or the operation has no result (a division
-                   // by zero, a power with no real result); nothing changed
+    refused,       // the bell: the entry is full or the key is none of the calculator's;
+                   // nothing changed
     out_of_range,  // the bell: the result passed the bounds and became 0
+    no_result,     // the bell: the operation has no result (a division by zero, a power with
+                   // no real result); refusal says why, the entry is dropped, the result and
+                   // the tape stay, and the key acts as on an empty entry
   };
+  std::string refusal;  // why the last key's operation had no result; "" after any other key
 
   // One key: a digit or "." (grows the entry up to nine digits before the point and twelve
   // characters in all; a second point is refused), Backspace (127, drops the entry's last
@@ -48,7 +52,8 @@ class Calculation {
   // the tape with the pending operator and joins the result by it; after "=" the result goes on
   // the tape as a result line and the pending operator is + again, so the chain continues.
   // After "!" the negated result is kept: the next number joins it as after any result line.
-  // Any other key is refused.
+  // Any other key is refused. An operation without a result is refused as no_result, so that the
+  // next key goes on from the result kept.
   Outcome press(char key);
 
   void clear();

@@ -33,6 +33,7 @@ struct Pressed {
   Calculation calc;
   int refused = 0;
   int out_of_range = 0;
+  int no_result = 0;
 };
 
 // Presses the keys of KEYS in turn ("b" stands for Backspace, "\r" for Enter).
@@ -44,6 +45,7 @@ Pressed press_all(const std::string& keys, Calculation calc = {}) {
       case Calculation::Outcome::taken: break;
       case Calculation::Outcome::refused: ++p.refused; break;
       case Calculation::Outcome::out_of_range: ++p.out_of_range; break;
+      case Calculation::Outcome::no_result: ++p.no_result; break;
     }
   }
   return p;
@@ -57,6 +59,7 @@ TEST(CalculationTest, KeysMakeTheTapeAndTheResult) {
     const char* entry;
     char pending;
     int refused, out_of_range;
+    int no_result = 0;
   } cases[] = {
       {"12+3\r", 15, "15.00=,3.00+,12.00+", "", '+', 0, 0},
       {"12+3=", 15, "15.00=,3.00+,12.00+", "", '+', 0, 0},
@@ -82,10 +85,14 @@ TEST(CalculationTest, KeysMakeTheTapeAndTheResult) {
       {"999999999.99+", 999999999.99, "999999999.99+", "", '+', 0, 0},
       {"999999999.99+.01=", 0, "0.00=,0.01+,999999999.99+", "", '+', 0, 1},
       {"9^999=", 0, "0.00=,999.00^,9.00+", "", '+', 0, 1},
-      // No result at all: the bell, and nothing changes; the entry can be mended.
-      {"10/0=", 10, "10.00+", "0", '/', 1, 0},
-      {"10/0=b4=", 2.5, "2.50=,4.00/,10.00+", "", '+', 1, 0},
-      {"8=!^.5=", -8, "-8.00=,8.00=,8.00+", ".5", '^', 1, 0},
+      // No result at all: the bell and a refusal; the entry is dropped, the result stays, and
+      // the refused key acts as on an empty entry, so the next key goes on.
+      {"10/0=", 10, "10.00+", "", '=', 0, 0, 1},
+      {"10/0/4=", 2.5, "2.50=,4.00/,10.00+", "", '+', 0, 0, 1},
+      {"10/0=4=", 14, "14.00=,4.00+,10.00+", "", '+', 0, 0, 1},
+      {"10/0+5\r", 15, "15.00=,5.00+,10.00+", "", '+', 0, 0, 1},
+      {"10/0\r\r+", 10, "10.00+", "", '+', 0, 0, 1},
+      {"8=!^.5=", -8, "-8.00=,8.00=,8.00+", "", '=', 0, 0, 1},
       {"8=!^3=", -512, "-512.00=,3.00^,-8.00=,8.00=,8.00+", "", '+', 0, 0},
       // "!": the negated result goes on the tape and is kept for the next number.
       {"12=!", -12, "-12.00=,12.00=,12.00+", "", '=', 0, 0},
@@ -105,6 +112,7 @@ TEST(CalculationTest, KeysMakeTheTapeAndTheResult) {
     EXPECT_EQ(p.calc.pending, c.pending) << c.keys;
     EXPECT_EQ(p.refused, c.refused) << c.keys;
     EXPECT_EQ(p.out_of_range, c.out_of_range) << c.keys;
+    EXPECT_EQ(p.no_result, c.no_result) << c.keys;
   }
 }
 
@@ -194,7 +202,7 @@ TEST_F(CalculatorTest, BellsForRefusedKeysAndNegativesFlash) {
   EXPECT_EQ(s.bells(), 4);
   EXPECT_EQ(at(5, 0, 20), "     123456789.00  +") << s.dump();
   EXPECT_EQ(at(6, 0, 20), "             5.00  +");
-  EXPECT_EQ(at(8, 4, 12), "          .0");  // the entry waits for a mend
+  EXPECT_NE(at(8, 0, 23).find("Cannot divide by 0"), std::string::npos) << s.dump();
   // A negative number on the tape is drawn in the flashing colour.
   s.keys("{Esc}");
   s.run([&](App& a) { kr_calcr(a, result); });
@@ -203,6 +211,31 @@ TEST_F(CalculatorTest, BellsForRefusedKeysAndNegativesFlash) {
   EXPECT_EQ(at(6, 0, 20), "            -3.00  =");
   EXPECT_EQ(s.cell(3 + 6, 40 + 12).attr, (Attr{12, 0}));
   EXPECT_EQ(s.cell(3 + 5, 40 + 15).attr, (Attr{7, 0}));
+}
+
+// 5 / 0 = says why nothing came of it, and the next keys go on from the kept result.
+TEST_F(CalculatorTest, ADivisionByZeroIsRefusedOnTheScreenAndTheNextKeyGoesOn) {
+  double result = 0;
+  s.keys("5/0=");
+  auto r = s.run([&](App& a) { kr_calcr(a, result); });
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_EQ(s.bells(), 1);
+  EXPECT_NE(at(8, 0, 23).find("Cannot divide by 0"), std::string::npos) << s.dump();
+  EXPECT_EQ(at(6, 0, 20), "             5.00  +");
+  s.keys("{Esc}");
+  s.run([&](App& a) { kr_calcr(a, result); });
+  s.keys("C5/0={Enter}+3{Enter}");
+  r = s.run([&](App& a) { kr_calcr(a, result); });
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_EQ(s.bells(), 2);
+  EXPECT_EQ(at(6, 0, 20), "             8.00  =") << s.dump();
+  EXPECT_EQ(at(8, 0, 23).find("Cannot"), std::string::npos);  // gone with the next key
+  // A power with no real result is refused the same way.
+  s.keys("{Esc}");
+  s.run([&](App& a) { kr_calcr(a, result); });
+  s.keys("C8=!^.5=");
+  r = s.run([&](App& a) { kr_calcr(a, result); });
+  EXPECT_NE(at(8, 0, 23).find("No real result"), std::string::npos) << s.dump();
 }
 
 TEST_F(CalculatorTest, ArrowsMoveTheWindow) {

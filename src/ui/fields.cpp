@@ -38,6 +38,7 @@ struct Field::Impl {
   std::string tmpl;
   int decimals = 0;
   bool first_cap = false;
+  bool stays_when_full = false;
   std::function<Verdict()> check;
   const std::string* error = nullptr;
   std::function<bool()> when;
@@ -224,6 +225,11 @@ Field& Field::capitals() {
   impl_->caps = true;
   return *this;
 }
+Field& Field::stays_when_full() {
+  impl_->stays_when_full = true;
+  return *this;
+}
+
 Field& Field::first_capital() {
   impl_->first_cap = true;
   return *this;
@@ -428,6 +434,10 @@ class FieldEdit {
           if (!f_.literal(p)) buf_[p] = ' ';
         continue;
       }
+      if (pos_ >= len) {  // past the end of a field that stays when full
+        if (c >= 32 && c <= 255) ring_bell(app_);
+        continue;
+      }
       char ch = f_.accept(pos_, c);
       if (!ch) continue;
       if (was_first && kclear) {
@@ -437,6 +447,10 @@ class FieldEdit {
       if (app_.kb.insert_mode()) insert_at(pos_);
       buf_[pos_] = ch;
       int next = next_editable(pos_ + 1);
+      if (next >= len && f_.stays_when_full) {  // full: the cursor waits past the end
+        pos_ = len;
+        continue;
+      }
       if (next >= len) {  // the field is full: left as with Enter
         pos_ = len;
         if (auto o = leave(+1)) return *o;

@@ -63,6 +63,9 @@ class Field {
   Field& picture(std::string p);        // "@!", "!!9999", "@S20", "@K 99" ...
   Field& capitals();                    // the same as "@!"
   Field& first_capital();               // the character typed in the first position as a capital
+  Field& stays_when_full();              // filling the last position does not leave the field: a
+                                         // character typed past the end rings the bell and is
+                                         // not written; Enter leaves
   Field& check(std::function<Verdict()> c);
   Field& error(const std::string& text);  // shown on row 24 when the check refuses; read then
   Field& when(std::function<bool()> w);   // the field is skipped while this is false

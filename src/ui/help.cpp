@@ -356,6 +356,15 @@ void edit_situation(App& app, table::Table& t, const HelpSituation& sit) {
 
 }  // namespace
 
+HelpLayout help_layout(const HelpRow& row, int screen_rows, int screen_cols) {
+  const screen::WindowSpec s = help_window_spec(row, screen_rows, screen_cols);
+  HelpLayout l;
+  l.rows = inner_rows(s);
+  l.cols = inner_cols(s);
+  l.lines = shown_lines(row.text, l.cols);
+  return l;
+}
+
 std::string HelpSituation::key() const {
   if (single) return fit(module, 10);
   return fit(module, 10) + fit(field, 10) + fit(menu ? "MENU_TO" : "", 10) + fit(window, 10);

@@ -60,6 +60,15 @@ HelpSituation help_situation(const App& app, const std::string& lpara,
 // parts ignored), upper case; false for a text that is no cross-reference.
 bool parse_cross_reference(const std::string& text, std::string& module, std::string& field);
 
+// The lines of ROW's text as its help window shows them on a screen of SCREEN_ROWS x
+// SCREEN_COLS (each text line wrapped to the window's inner width), and the rows the window shows
+// at once.
+struct HelpLayout {
+  std::vector<std::string> lines;
+  int rows = 0, cols = 0;
+};
+HelpLayout help_layout(const HelpRow& row, int screen_rows = 25, int screen_cols = 80);
+
 // F1: shows the help for the situation (see above), or the viewer's key list while the text
 // viewer (module kr_view) runs, or "No (further) help is available for this situation.". In
 // maintainer mode edits the situation's text instead. F1 and F2 ring the bell while help is

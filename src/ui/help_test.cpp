@@ -348,5 +348,26 @@ TEST(HelpTexts, TheInstalledTableHoldsTheShippedTextsAndIsNeverReplaced) {
   }
 }
 
+// Every shipped help text fits its window on the 80 x 25 screen: no line is wrapped (a wrapped
+// line leaves a word or two on a line of its own) and the whole text shows without scrolling.
+TEST(HelpTexts, EveryShippedTextFitsItsWindow) {
+  int texts = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(KREV_DATA_DIR) / "help")) {
+    if (entry.path().extension() != ".txt") continue;
+    for (const HelpRow& r : parse_help_texts(os::read_file(entry.path()))) {
+      std::string module, field;
+      if (parse_cross_reference(r.text, module, field)) continue;
+      ++texts;
+      const HelpLayout l = help_layout(r);
+      const std::string where = entry.path().filename().string() + " " + r.proc + " " + r.vari;
+      size_t lines = 1;
+      for (size_t p = 0; (p = r.text.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+      EXPECT_EQ(l.lines.size(), lines) << where << ": a line is wider than " << l.cols;
+      EXPECT_LE(static_cast<int>(l.lines.size()), l.rows) << where;
+    }
+  }
+  EXPECT_GE(texts, 20);
+}
+
 }  // namespace
 }  // namespace krev::ui
