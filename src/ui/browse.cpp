@@ -12,6 +12,7 @@
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/fields.h"
+#include "ui/picture.h"
 #include "ui/tables.h"
 
 namespace krev::ui {
@@ -382,31 +383,17 @@ std::optional<Value> parse_edit(const std::string& text, const table::Field& f) 
   }
 }
 
-bool template_char(char p) { return p == '9' || p == '#' || p == 'A' || p == 'N' || p == 'X' || p == '!'; }
-
-// Whether CH may be typed at a position with picture character P (0: none) into a field of TYPE;
-// CH comes back as it is stored.
-bool accepts(char p, char type, char& ch) {
-  unsigned char u = static_cast<unsigned char>(ch);
-  switch (p) {
-    case '9': return std::isdigit(u) || (type == 'N' && (ch == '-' || ch == '.' || ch == ' '));
-    case '#': return std::isdigit(u) || ch == ' ' || ch == '-' || ch == '+' || ch == '.';
-    case 'A': return std::isalpha(u) != 0;
-    case 'N': return std::isalnum(u) != 0;
-    case '!': ch = static_cast<char>(std::toupper(u)); return true;
-    case 'X': return true;
-    default: break;
-  }
+// The character stored for CH typed at a position with picture letter P (0: none) into a field of
+// TYPE, or 0 when it is refused.
+char accepts(char p, char type, char ch) {
+  const bool digit = ch >= '0' && ch <= '9';
+  if (p == '9') return digit || (type == 'N' && (ch == '-' || ch == '.' || ch == ' ')) ? ch : 0;
+  if (picture::is_template(p)) return picture::accept(p, ch);
   switch (type) {
-    case 'N': return std::isdigit(u) || ch == '-' || ch == '.' || ch == ' ';
-    case 'D': return std::isdigit(u) || ch == '/' || ch == ' ';
-    case 'L': {
-      char c = static_cast<char>(std::toupper(u));
-      if (c != 'T' && c != 'F' && c != 'Y' && c != 'N') return false;
-      ch = c;
-      return true;
-    }
-    default: return true;
+    case 'N': return digit || ch == '-' || ch == '.' || ch == ' ' ? ch : 0;
+    case 'D': return digit || ch == '/' || ch == ' ' ? ch : 0;
+    case 'L': return picture::accept('L', ch);
+    default: return ch;
   }
 }
 
@@ -627,7 +614,7 @@ void Browser::enter_cell() {
   editing_ = true;
   if (!c.desc.picture.empty())
     while (epos_ < static_cast<int>(c.desc.picture.size()) && epos_ + 1 < static_cast<int>(ebuf_.size()) &&
-           !template_char(c.desc.picture[static_cast<size_t>(epos_)]))
+           !picture::is_template(c.desc.picture[static_cast<size_t>(epos_)]))
       ++epos_;
 }
 
@@ -895,8 +882,9 @@ void Browser::type_char(char ch) {
   const std::string& pic = c.desc.picture;
   const int len = static_cast<int>(ebuf_.size());
   char p = epos_ < static_cast<int>(pic.size()) ? pic[static_cast<size_t>(epos_)] : 0;
-  if (p && !template_char(p)) p = 'X';  // a literal the cursor could not step over
-  if (!accepts(p, c.info.type, ch)) return;  // refused characters are ignored
+  if (p && !picture::is_template(p)) p = 'X';  // a literal the cursor could not step over
+  ch = accepts(p, c.info.type, ch);
+  if (!ch) return;  // refused characters are ignored
   if (app_.kb.insert_mode()) {
     ebuf_.insert(static_cast<size_t>(epos_), 1, ch);
     ebuf_.resize(static_cast<size_t>(len));
@@ -905,7 +893,7 @@ void Browser::type_char(char ch) {
   }
   echanged_ = true;
   ++epos_;
-  while (epos_ < len && epos_ < static_cast<int>(pic.size()) && !template_char(pic[static_cast<size_t>(epos_)]))
+  while (epos_ < len && epos_ < static_cast<int>(pic.size()) && !picture::is_template(pic[static_cast<size_t>(epos_)]))
     ++epos_;
   if (epos_ >= len) {  // a full cell is left as with Enter
     epos_ = len - 1;

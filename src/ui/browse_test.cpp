@@ -145,6 +145,21 @@ TEST(Browse, ReadOnlyAndComputedColumnsCannotBeChanged) {
   EXPECT_NE(c.s.row(5).find("│A3    │  6│Month "), std::string::npos) << c.s.dump();
 }
 
+TEST(Browse, APictureTakesAccentedLettersAsLetters) {
+  // A takes the accented letters of code page 437; ! makes capitals of them; 9 refuses them.
+  struct Case { const char* picture; std::string keys; std::string code; } cases[] = {
+      {"AAAAAA", "M\x81l1er", "M\x81ler "},
+      {"!!!!!!", "m\x81\xa4z", "M\x9a\xa5Z  "},
+      {"99AAAA", "\x8e" "12\x84" "b", "12\x84" "b  "},
+  };
+  for (const auto& c : cases) {
+    Browse b;
+    b.browse("{Ctrl-Y}" + c.keys + ctrl('x'), std::string("mcode:P=[") + c.picture + "], note, n");
+    b.t().go_to(1);
+    EXPECT_EQ(b.t().get("mcode").text(), c.code) << c.picture;
+  }
+}
+
 TEST(Browse, AppendsRowsOnlyWhenAllowed) {
   Browse b;
   b.browse(ctrl('a') + "Z9{Tab}new one" + ctrl('x'));

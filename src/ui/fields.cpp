@@ -10,6 +10,7 @@
 #include "platform/keys/keys.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/picture.h"
 
 namespace krev::ui {
 
@@ -19,11 +20,7 @@ enum class Kind { text, number, date, logical };
 
 int cut(double x) { return static_cast<int>(std::floor(x)); }
 
-bool is_template_char(char c) { return std::string_view("9#ANX!LY").find(c) != std::string_view::npos; }
-
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool is_letter(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 
 }  // namespace
 
@@ -87,7 +84,7 @@ struct Field::Impl {
   }
   bool literal(int p) const {
     if (kind == Kind::number) return false;
-    return !tmpl.empty() && p < static_cast<int>(tmpl.size()) && !is_template_char(tmpl[p]);
+    return !tmpl.empty() && p < static_cast<int>(tmpl.size()) && !picture::is_template(tmpl[p]);
   }
   char slot(int p) const {
     if (tmpl.empty() || p >= static_cast<int>(tmpl.size())) return caps ? '!' : 'X';
@@ -101,19 +98,9 @@ struct Field::Impl {
     char ch = static_cast<char>(c);
     if (kind == Kind::number) return (std::isdigit(c) || ch == '-' || ch == '+' || ch == '.' || ch == ' ') ? ch : 0;
     if (kind == Kind::date) return std::isdigit(c) || ch == ' ' ? ch : 0;
-    char out = 0;
-    switch (slot(p)) {
-      case '9': out = std::isdigit(c) ? ch : 0; break;
-      case '#': out = (std::isdigit(c) || ch == ' ' || ch == '+' || ch == '-' || ch == '.') ? ch : 0; break;
-      case 'A': out = is_letter(c) ? ch : 0; break;
-      case 'N': out = (is_letter(c) || std::isdigit(c)) ? ch : 0; break;
-      case '!': out = upper(ch); break;
-      case 'L': out = std::string_view("TFYNtfyn").find(ch) != std::string_view::npos ? upper(ch) : 0; break;
-      case 'Y': out = std::string_view("YNyn").find(ch) != std::string_view::npos ? upper(ch) : 0; break;
-      default: out = ch; break;
-    }
-    if (out && caps) out = upper(out);
-    if (out && first_cap && p == 0) out = upper(out);
+    char out = picture::accept(slot(p), ch);
+    if (out && caps) out = picture::upper(out);
+    if (out && first_cap && p == 0) out = picture::upper(out);
     return out;
   }
 
