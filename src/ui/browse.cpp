@@ -948,7 +948,11 @@ Leave Browser::run(const std::string& title) {
 
   screen::WindowSpec desc;
   const int mr = app_.scr.main_rows(), mc = app_.scr.main_cols();
-  int w = std::clamp(opt_.width, 6, mc), d = std::clamp(opt_.depth, 5, mr);
+  // A window narrower than its columns is widened, as far as the screen allows, so that every
+  // column shows from the start (read-only ones included, which the cursor need never visit).
+  int need = 3;  // the frame and the deletion mark
+  for (const Col& c : cols_) need += c.width + 1;
+  int w = std::clamp(std::max(opt_.width, need), 6, mc), d = std::clamp(opt_.depth, 5, mr);
   int left = std::clamp(opt_.from_col, 0, mc - w), top = std::clamp(opt_.from_row, 0, mr - d);
   desc.top = top;
   desc.left = left;

@@ -327,3 +327,37 @@ TEST(Browse, APackThatCannotHaveTheTableIsReportedAfterTheWindowCloses) {
 
 }  // namespace
 }  // namespace krev::ui
+
+namespace krev::ui {
+namespace {
+
+TEST(Browse, ReadOnlyColumnsShowTheirValuesBeforeTheCursorGetsThere) {
+  // The phone and fax formats: four columns that are wider together than the 32-column window
+  // asked for; the count and the doubt mark are read-only, so the cursor never needs to visit.
+  test::Session s;
+  fs::path data = s.enter_folder("Parvane");
+  DbfFile::create(data / "co.dbf",
+                  {{"C_PAT", 'C', 15, 0}, {"TRUNKACC", 'C', 2, 0}, {"COUNT", 'N', 6, 0}, {"ODD", 'C', 1, 0}});
+  {
+    Table t(data / "co.dbf", true, "Co");
+    t.append({{"c_pat", Value("(n)nnnn-nnnn")}, {"trunkacc", Value("0")}, {"count", Value(17)}, {"odd", Value("?")}});
+    t.append({{"c_pat", Value("nnn-nnnn")}, {"trunkacc", Value("na")}, {"count", Value(4)}, {"odd", Value(" ")}});
+  }
+  s.app().tables.open(data / "co.dbf", {}, "Co");
+  BrowseOptions opt;
+  opt.width = 32;
+  opt.from_row = 7;
+  opt.from_col = 46;
+  opt.depth = 17;
+  auto r = s.run([&](App& app) {
+    kr_brow1(app, " Phone/Fax ", "c_pat :H=[FORMAT] :15, TrunkAcc :H=[TRUNK] :6, count :H=[count] :R :6, odd :H=[?] :R :2",
+             "Y", "Y", "Y", opt);
+  });
+  ASSERT_FALSE(r.finished);
+  EXPECT_TRUE(s.contains("│FORMAT         │TRUNK │count │? │")) << s.dump();
+  EXPECT_TRUE(s.contains("│(n)nnnn-nnnn   │0     │    17│? │")) << s.dump();
+  EXPECT_TRUE(s.contains("│nnn-nnnn       │na    │     4│  │")) << s.dump();
+}
+
+}  // namespace
+}  // namespace krev::ui
