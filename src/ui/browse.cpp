@@ -50,24 +50,30 @@ bool is_name(const std::string& s) {
   return std::all_of(s.begin(), s.end(), is_name_char);
 }
 
-// The position of the next CH at the top level of S (outside quotes, brackets and
-// parentheses) from FROM, or npos.
-size_t find_top(const std::string& s, char ch, size_t from = 0) {
-  int paren = 0;
-  char quote = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
+// Walks S from its start, stepping over texts whole, and calls VISIT(i, depth) for each other
+// character with the depth of the parentheses around it, until VISIT answers true; that
+// position comes back, or npos at the end. An unclosed text runs to the end.
+template <class Visit>
+size_t scan_outside_texts(const std::string& s, Visit visit) {
+  int depth = 0;
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (expr::opens_text(c)) {
+      i = expr::text_end(s, i);
+      if (i == std::string::npos) break;
       continue;
     }
-    if (i >= from && c == ch && paren == 0) return i;
-    if (c == '"' || c == '\'') quote = c;
-    else if (c == '[') quote = ']';
-    else if (c == '(') ++paren;
-    else if (c == ')' && paren > 0) --paren;
+    if (c == ')' && depth > 0) --depth;
+    if (visit(i, c == '(' ? depth++ : depth)) return i;
+    ++i;
   }
   return std::string::npos;
+}
+
+// The position of the next CH at the top level of S (outside texts and parentheses) from
+// FROM, or npos.
+size_t find_top(const std::string& s, char ch, size_t from = 0) {
+  return scan_outside_texts(s, [&](size_t i, int depth) { return i >= from && depth == 0 && s[i] == ch; });
 }
 
 std::vector<std::string> split_top(const std::string& s, char sep) {
@@ -86,31 +92,19 @@ std::vector<std::string> split_top(const std::string& s, char sep) {
 // The position of the next row clause ("valid" or "when" as a word at the top level) from
 // FROM, or npos; WORD gets the keyword.
 size_t find_row_clause(const std::string& s, size_t from, std::string& word) {
-  int paren = 0;
-  char quote = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (i >= from && paren == 0 && (i == 0 || s[i - 1] == ' ' || s[i - 1] == ',' || s[i - 1] == '\t')) {
-      for (const char* kw : {"valid", "when"}) {
-        size_t n = std::char_traits<char>::length(kw);
-        if (lower(s.substr(i, n)) != kw) continue;
-        char next = i + n < s.size() ? s[i + n] : ' ';
-        if (next == ' ' || next == '\t' || (next == ':' && kw[0] == 'v')) {
-          word = kw;
-          return i;
-        }
+  return scan_outside_texts(s, [&](size_t i, int depth) {
+    if (i < from || depth != 0 || !(i == 0 || s[i - 1] == ' ' || s[i - 1] == ',' || s[i - 1] == '\t')) return false;
+    for (const char* kw : {"valid", "when"}) {
+      size_t n = std::char_traits<char>::length(kw);
+      if (lower(s.substr(i, n)) != kw) continue;
+      char next = i + n < s.size() ? s[i + n] : ' ';
+      if (next == ' ' || next == '\t' || (next == ':' && kw[0] == 'v')) {
+        word = kw;
+        return true;
       }
     }
-    if (c == '"' || c == '\'') quote = c;
-    else if (c == '[') quote = ']';
-    else if (c == '(') ++paren;
-    else if (c == ')' && paren > 0) --paren;
-  }
-  return std::string::npos;
+    return false;
+  });
 }
 
 std::string bracketed(const std::string& s) {
@@ -226,25 +220,13 @@ struct Call {
   bool empty() const { return text.empty(); }
 };
 
-// The position of the parenthesis that closes the one at OPEN, or npos.
-size_t closing(const std::string& s, size_t open) {
-  int depth = 0;
-  char quote = 0;
-  for (size_t i = open; i < s.size(); ++i) {
-    char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '[') {
-      quote = ']';
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return i;
-    }
-  }
-  return std::string::npos;
+// The position of the parenthesis that closes the first one of S, or npos.
+size_t closing(const std::string& s) {
+  bool opened = false;
+  return scan_outside_texts(s, [&](size_t i, int depth) {
+    if (s[i] == '(' && depth == 0) opened = true;
+    return opened && s[i] == ')' && depth == 0;
+  });
 }
 
 Call prepare(const std::string& text, const std::map<std::string, BrowseFunction>& functions) {
@@ -252,7 +234,7 @@ Call prepare(const std::string& text, const std::map<std::string, BrowseFunction
   c.text = trim(text);
   if (c.text.empty()) return c;
   size_t open = c.text.find('(');
-  if (open != std::string::npos && closing(c.text, open) == c.text.size() - 1) {
+  if (open != std::string::npos && closing(c.text) == c.text.size() - 1) {
     auto it = functions.find(lower(trim(c.text.substr(0, open))));
     if (it != functions.end()) {
       c.hook = &it->second;
