@@ -9,6 +9,8 @@
 #include "platform/expr/expr.h"
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
+#include "platform/value/text.h"
+#include "ui/browse_cells.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/fields.h"
@@ -21,185 +23,12 @@ namespace {
 
 using table::Table;
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool flag_is(const std::string& s, char c) {
-  std::string t = trim(s);
+  std::string t = krev::trim(s);
   return t.size() == 1 && std::toupper(static_cast<unsigned char>(t[0])) == c;
 }
 
-bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-bool is_name(const std::string& s) {
-  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-  return std::all_of(s.begin(), s.end(), is_name_char);
-}
-
-// Walks S from its start, stepping over texts whole, and calls VISIT(i, depth) for each other
-// character with the depth of the parentheses around it, until VISIT answers true; that
-// position comes back, or npos at the end. An unclosed text runs to the end.
-template <class Visit>
-size_t scan_outside_texts(const std::string& s, Visit visit) {
-  int depth = 0;
-  for (size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    if (expr::opens_text(c)) {
-      i = expr::text_end(s, i);
-      if (i == std::string::npos) break;
-      continue;
-    }
-    if (c == ')' && depth > 0) --depth;
-    if (visit(i, c == '(' ? depth++ : depth)) return i;
-    ++i;
-  }
-  return std::string::npos;
-}
-
-// The position of the next CH at the top level of S (outside texts and parentheses) from
-// FROM, or npos.
-size_t find_top(const std::string& s, char ch, size_t from = 0) {
-  return scan_outside_texts(s, [&](size_t i, int depth) { return i >= from && depth == 0 && s[i] == ch; });
-}
-
-std::vector<std::string> split_top(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  for (;;) {
-    size_t p = find_top(s, sep, from);
-    if (p == std::string::npos) break;
-    out.push_back(s.substr(from, p - from));
-    from = p + 1;
-  }
-  out.push_back(s.substr(from));
-  return out;
-}
-
-// The position of the next row clause ("valid" or "when" as a word at the top level) from
-// FROM, or npos; WORD gets the keyword.
-size_t find_row_clause(const std::string& s, size_t from, std::string& word) {
-  return scan_outside_texts(s, [&](size_t i, int depth) {
-    if (i < from || depth != 0 || !(i == 0 || s[i - 1] == ' ' || s[i - 1] == ',' || s[i - 1] == '\t')) return false;
-    for (const char* kw : {"valid", "when"}) {
-      size_t n = std::char_traits<char>::length(kw);
-      if (lower(s.substr(i, n)) != kw) continue;
-      char next = i + n < s.size() ? s[i + n] : ' ';
-      if (next == ' ' || next == '\t' || (next == ':' && kw[0] == 'v')) {
-        word = kw;
-        return true;
-      }
-    }
-    return false;
-  });
-}
-
-std::string bracketed(const std::string& s) {
-  std::string t = trim(s);
-  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return t.substr(1, t.size() - 2);
-  return t;
-}
-
-BrowseColumn parse_column(const std::string& entry) {
-  std::vector<std::string> parts = split_top(entry, ':');
-  BrowseColumn col;
-  std::string head = trim(parts[0]);
-  size_t eq = find_top(head, '=');
-  if (eq != std::string::npos) {
-    col.name = trim(head.substr(0, eq));
-    col.expression = trim(head.substr(eq + 1));
-    if (col.expression.empty())
-      throw std::invalid_argument("Browse column " + col.name + " has no expression.");
-  } else {
-    col.name = head;
-  }
-  if (!is_name(col.name))
-    throw std::invalid_argument("Browse list entry \"" + trim(entry) + "\" does not name a column.");
-  for (size_t i = 1; i < parts.size(); ++i) {
-    std::string c = trim(parts[i]);
-    if (c.empty()) continue;
-    std::string key = upper(c.substr(0, 1));
-    size_t ceq = c.find('=');
-    std::string rest = ceq == std::string::npos ? "" : c.substr(ceq + 1);
-    bool assign = ceq != std::string::npos && trim(c.substr(0, ceq)).size() == 1;
-    if (assign && key == "H") {
-      col.heading = bracketed(rest);
-    } else if (assign && key == "V") {
-      col.check = trim(rest);
-      if (col.check.empty()) throw std::invalid_argument("Browse column " + col.name + " has an empty check.");
-    } else if (assign && key == "P") {
-      col.picture = bracketed(rest);
-    } else if (c.size() == 1 && key == "F") {
-      col.forced = true;
-    } else if (c.size() == 1 && key == "R") {
-      col.read_only = true;
-    } else if (std::all_of(c.begin(), c.end(), [](char d) { return std::isdigit(static_cast<unsigned char>(d)); })) {
-      int w = c.size() > 3 ? 999 : std::atoi(c.c_str());
-      if (w < 1 || w > 254)
-        throw std::invalid_argument("Browse column " + col.name + " has the width " + c + ", not 1 to 254.");
-      col.width = w;
-    } else {
-      throw std::invalid_argument("Browse column " + col.name + " has an unknown clause \":" + c + "\".");
-    }
-  }
-  return col;
-}
-
 }  // namespace
-
-BrowseList parse_browse_list(const std::string& llbrowse) {
-  BrowseList list;
-  std::string text = trim(llbrowse);
-  std::string word;
-  size_t k = find_row_clause(text, 0, word);
-  std::string cols = k == std::string::npos ? text : text.substr(0, k);
-  if (!trim(cols).empty()) {
-    std::vector<std::string> entries = split_top(cols, ',');
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (trim(entries[i]).empty()) {
-        if (i + 1 == entries.size() && i > 0) continue;  // a comma before the row clauses
-        throw std::invalid_argument("Browse list \"" + text + "\" has an empty entry.");
-      }
-      list.columns.push_back(parse_column(entries[i]));
-    }
-  }
-  while (k != std::string::npos) {
-    std::string kw = word;
-    size_t next = find_row_clause(text, k + kw.size(), word);
-    std::string seg = text.substr(k + kw.size(), next == std::string::npos ? std::string::npos : next - k - kw.size());
-    seg = trim(seg);
-    if (!seg.empty() && seg.back() == ',') seg = trim(seg.substr(0, seg.size() - 1));
-    if (kw == "valid") {
-      if (!seg.empty() && seg[0] == ':') {
-        seg = trim(seg.substr(1));
-        if (!seg.empty() && (seg[0] == 'F' || seg[0] == 'f') && (seg.size() == 1 || !is_name_char(seg[1]))) {
-          list.row_forced = true;
-          seg = trim(seg.substr(1));
-        }
-      }
-      if (seg.empty()) throw std::invalid_argument("Browse list: \"Valid\" has no check.");
-      list.row_check = seg;
-    } else {
-      if (seg.empty()) throw std::invalid_argument("Browse list: \"when\" has no condition.");
-      list.when = seg;
-    }
-    k = next;
-  }
-  return list;
-}
 
 std::string browse_title(const std::string& lltitle, const std::string& lladd, const std::string& lldel) {
   std::string t = lltitle + "      F1";
@@ -210,174 +39,15 @@ std::string browse_title(const std::string& lltitle, const std::string& lladd, c
 
 namespace {
 
-// An expression of the list, ready to run: a call of one of the caller's routines, or an
-// expression of the evaluator.
-struct Call {
-  std::string text;
-  const BrowseFunction* hook = nullptr;
-  std::vector<expr::Expr> args;
-  expr::Expr whole;
-  bool empty() const { return text.empty(); }
-};
-
-// The position of the parenthesis that closes the first one of S, or npos.
-size_t closing(const std::string& s) {
-  bool opened = false;
-  return scan_outside_texts(s, [&](size_t i, int depth) {
-    if (s[i] == '(' && depth == 0) opened = true;
-    return opened && s[i] == ')' && depth == 0;
-  });
-}
-
-Call prepare(const std::string& text, const std::map<std::string, BrowseFunction>& functions) {
-  Call c;
-  c.text = trim(text);
-  if (c.text.empty()) return c;
-  size_t open = c.text.find('(');
-  if (open != std::string::npos && closing(c.text) == c.text.size() - 1) {
-    auto it = functions.find(lower(trim(c.text.substr(0, open))));
-    if (it != functions.end()) {
-      c.hook = &it->second;
-      std::string inner = c.text.substr(open + 1, c.text.size() - open - 2);
-      if (!trim(inner).empty())
-        for (const std::string& a : split_top(inner, ',')) c.args.push_back(expr::Expr::compile(trim(a)));
-      return c;
-    }
-  }
-  c.whole = expr::Expr::compile(c.text);
-  return c;
-}
-
-// The row being edited over the table's current record.
-class RowEnv : public expr::Env {
- public:
-  RowEnv(const App& app, const Table& t, const std::map<int, Value>* buf) : app_(app), t_(t), buf_(buf) {}
-  std::optional<Value> field(const std::string& alias, const std::string& name) const override {
-    if (buf_ && (alias.empty() || lower(alias) == lower(t_.alias()))) {
-      int i = t_.field_index(name);
-      if (i >= 0) {
-        auto it = buf_->find(i);
-        if (it != buf_->end()) return it->second;
-      }
-    }
-    return t_.field(alias, name);
-  }
-  std::optional<Value> variable(const std::string& name) const override {
-    if (app_.vars.has(name)) return app_.vars.get(name);
-    return std::nullopt;
-  }
-  long recno() const override { return t_.recno(); }
-  bool deleted() const override { return t_.deleted(); }
-
- private:
-  const App& app_;
-  const Table& t_;
-  const std::map<int, Value>* buf_;
-};
-
-struct Col {
-  BrowseColumn desc;
-  int field = -1;       // index in the table; -1 for a computed column
-  table::Field info;
-  int width = 0;
-  bool editable = false;
-  Call computed;
-  Call check;
-};
-
-std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
-std::string date_text(const Date& d) {
-  if (d.blank()) return std::string(10, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.month(), d.day(), d.year());
-  return buf;
-}
-
-std::string number_text(double n, int len, int dec) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", len, dec, n);
-  return buf;
-}
-
-// What a value shows in a cell of a field F (or of a computed column when F is null).
-std::string show_value(const Value& v, const table::Field* f) {
-  switch (v.type()) {
-    case 'C': return v.text();
-    case 'N': {
-      if (f) return number_text(v.number(), f->len, f->dec);
-      double n = v.number();
-      return n == static_cast<double>(static_cast<long long>(n)) ? number_text(n, 1, 0) : number_text(n, 1, 2);
-    }
-    case 'D': return date_text(v.date());
-    case 'L': return v.logical() ? "T" : "F";
-    default: return "";
-  }
-}
-
-// The text of a cell fitted to WIDTH: numbers right-aligned, too wide ones as stars.
-std::string fit(const std::string& s, char type, int width) {
-  if (type != 'N') return pad(s, static_cast<size_t>(width));
-  std::string t = trim(s);
-  if (static_cast<int>(t.size()) > width) return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width) - t.size(), ' ') + t;
-}
-
-int edit_width(const table::Field& f) {
-  switch (f.type) {
-    case 'D': return 10;
-    case 'L': return 1;
-    default: return f.len;
-  }
-}
-
-std::optional<Value> parse_edit(const std::string& text, const table::Field& f) {
-  std::string t = trim(text);
-  switch (f.type) {
-    case 'C': return Value(text);
-    case 'N': {
-      if (t.empty()) return Value(0.0);
-      char* end = nullptr;
-      double n = std::strtod(t.c_str(), &end);
-      if (!end || *end != '\0') return std::nullopt;
-      if (static_cast<int>(trim(number_text(n, 1, f.dec)).size()) > f.len) return std::nullopt;
-      return Value(n);
-    }
-    case 'D': {
-      if (t.empty()) return Value(Date());
-      int m = 0, d = 0, y = 0;
-      char extra = 0;
-      if (std::sscanf(t.c_str(), "%d/%d/%d%c", &m, &d, &y, &extra) != 3) return std::nullopt;
-      if (y < 100) y += 1900;
-      if (!Date::valid_ymd(y, m, d)) return std::nullopt;
-      return Value(Date::from_ymd(y, m, d));
-    }
-    case 'L': {
-      char c = t.empty() ? 'F' : static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
-      if (c == 'T' || c == 'Y') return Value(true);
-      if (c == 'F' || c == 'N') return Value(false);
-      return std::nullopt;
-    }
-    default: return std::nullopt;
-  }
-}
-
-// The character stored for CH typed at a position with picture letter P (0: none) into a field of
-// TYPE, or 0 when it is refused.
-char accepts(char p, char type, char ch) {
-  const bool digit = ch >= '0' && ch <= '9';
-  if (p == '9') return digit || (type == 'N' && (ch == '-' || ch == '.' || ch == ' ')) ? ch : 0;
-  if (picture::is_template(p)) return picture::accept(p, ch);
-  switch (type) {
-    case 'N': return digit || ch == '-' || ch == '.' || ch == ' ' ? ch : 0;
-    case 'D': return digit || ch == '/' || ch == ' ' ? ch : 0;
-    case 'L': return picture::accept('L', ch);
-    default: return ch;
-  }
-}
+using browsing::Call;
+using browsing::Col;
+using browsing::RowEnv;
+using browsing::accepts;
+using browsing::edit_width;
+using browsing::fit;
+using browsing::pad;
+using browsing::parse_edit;
+using browsing::show_value;
 
 enum class Leave { save, escape };
 
@@ -489,50 +159,11 @@ void Row::set(const std::string& field, const Value& v) {
 bool Browser::setup(const std::string& llbrowse) {
   std::string problem;
   try {
-    BrowseList list = parse_browse_list(llbrowse);
-    if (list.columns.empty()) {
-      for (const table::Field& f : t_->fields()) {
-        BrowseColumn c;
-        c.name = f.name;
-        list.columns.push_back(c);
-      }
-    }
-    RowEnv env(app_, *t_, nullptr);
-    for (const BrowseColumn& desc : list.columns) {
-      Col c;
-      c.desc = desc;
-      if (desc.expression.empty()) {
-        c.field = t_->field_index(desc.name);
-        if (c.field < 0) {
-          problem = "The browse names the field " + upper(desc.name) + ", which table " + t_->alias() + " does not have.";
-          break;
-        }
-        c.info = t_->fields()[static_cast<size_t>(c.field)];
-        c.desc.name = c.info.name;
-        c.editable = mod_ && !desc.read_only && c.info.type != 'M';
-      } else {
-        c.computed = prepare(desc.expression, opt_.functions);
-        if (!c.computed.hook) c.computed.whole.eval(env);  // names it cannot find show now
-      }
-      c.check = prepare(desc.check, opt_.functions);
-      if (c.desc.heading.empty() && desc.heading.empty()) c.desc.heading = desc.name;
-      c.width = desc.width;
-      if (c.width == 0) {
-        int w = 0;
-        if (c.field >= 0) {
-          w = c.info.type == 'M' ? 4 : c.info.type == 'D' ? 10 : c.info.type == 'L' ? 1 : c.info.len;
-        } else if (!c.computed.hook) {
-          w = static_cast<int>(show_value(c.computed.whole.eval(env), nullptr).size());
-        }
-        c.width = std::max({w, static_cast<int>(c.desc.heading.size()), 1});
-      }
-      cols_.push_back(std::move(c));
-    }
-    if (problem.empty()) {
-      row_check_ = prepare(list.row_check, opt_.functions);
-      row_forced_ = list.row_forced;
-      when_ = prepare(list.when, opt_.functions);
-    }
+    browsing::Columns made = browsing::make_columns(app_, *t_, llbrowse, opt_.functions, mod_);
+    cols_ = std::move(made.cols);
+    row_check_ = std::move(made.row_check);
+    row_forced_ = made.row_forced;
+    when_ = std::move(made.when);
   } catch (const std::invalid_argument& e) {
     problem = e.what();
   } catch (const expr::ExprError& e) {
@@ -677,46 +308,7 @@ bool Browser::leave_row() {
   return true;
 }
 
-std::vector<long> Browser::page() {
-  std::vector<long> rows;
-  if (cur_ == 0) return rows;
-  const int n = data_rows();
-  auto collect = [&] {
-    rows.clear();
-    t_->go_to(static_cast<uint32_t>(top_));
-    for (int i = 0; i < n && !t_->eof(); ++i) {
-      rows.push_back(t_->recno());
-      t_->skip(1);
-    }
-  };
-  auto has_cur = [&] { return std::find(rows.begin(), rows.end(), cur_) != rows.end(); };
-  if (top_ == 0) top_ = cur_;
-  collect();
-  if (!has_cur()) {
-    // Above the page: the page starts with the current row; below it: ends with it.
-    bool above = false;
-    t_->go_to(static_cast<uint32_t>(cur_));
-    for (int i = 0; i < n && !t_->eof() && !above; ++i) {
-      above = t_->recno() == top_;
-      t_->skip(1);
-    }
-    if (above) {
-      top_ = cur_;
-    } else {
-      t_->go_to(static_cast<uint32_t>(cur_));
-      t_->skip(-(n - 1));
-      top_ = t_->eof() ? cur_ : t_->recno();
-    }
-    collect();
-    if (!has_cur()) {  // a row the filter does not show (a blank row just appended)
-      top_ = cur_;
-      collect();
-      if (!has_cur()) rows.insert(rows.begin(), cur_), rows.resize(static_cast<size_t>(n));
-    }
-  }
-  t_->go_to(static_cast<uint32_t>(cur_));
-  return rows;
-}
+std::vector<long> Browser::page() { return browsing::page_rows(*t_, top_, cur_, data_rows()); }
 
 void Browser::keep_visible() {
   const int width = app_.scr.cols();
