@@ -520,7 +520,6 @@ Leave Browser::run(const std::string& title) {
   });
   app_.scr.show_cursor(true);
 
-  screen::WindowSpec desc;
   const int mr = app_.scr.main_rows(), mc = app_.scr.main_cols();
   // A window narrower than its columns is widened, as far as the screen allows, so that every
   // column shows from the start (read-only ones included, which the cursor need never visit).
@@ -528,13 +527,10 @@ Leave Browser::run(const std::string& title) {
   for (const Col& c : cols_) need += c.width + 1;
   int w = std::clamp(std::max(opt_.width, need), 6, mc), d = std::clamp(opt_.depth, 5, mr);
   int left = std::clamp(opt_.from_col, 0, mc - w), top = std::clamp(opt_.from_row, 0, mr - d);
-  desc.top = top;
-  desc.left = left;
-  desc.bottom = top + d - 1;
-  desc.right = left + w - 1;
-  desc.title = title;
-  desc.border = screen::Border::single;
-  desc.attr = colours::hdg(app_);
+  const screen::WindowSpec desc = screen::WindowSpec::at(top, left, top + d - 1, left + w - 1)
+                                     .with_title(title)
+                                     .with_border(screen::Border::single)
+                                     .with_attr(colours::hdg(app_));
   restore.window = app_.scr.open_window(desc);
 
   t_->go_top();

@@ -43,13 +43,9 @@ int digits_of(const std::string& entry) {
 class CalculatorWindow {
  public:
   explicit CalculatorWindow(App& app) : app_(app) {
-    screen::WindowSpec desc;
-    desc.top = 2;
-    desc.left = 39;
-    desc.bottom = 2 + 19.2 + 1;
-    desc.right = 39 + 23 + 1;
-    desc.border = screen::Border::single;
-    desc.attr = colours::hdg(app);
+    const screen::WindowSpec desc = screen::WindowSpec::at(2, 39, 2 + 19.2 + 1, 39 + 23 + 1)
+        .with_border(screen::Border::single)
+        .with_attr(colours::hdg(app));
     id_ = app.scr.open_window(desc);
     app.scr.clear(desc.attr);
   }

@@ -179,14 +179,10 @@ std::string kr_caldr(App& app, const std::string& caldmmmy, const std::string& g
   {
     CalendarScope scope(app);
     app.vars.set("m_cmenu", "");
-    screen::WindowSpec desc;
-    desc.top = 2;
-    desc.left = 42;
-    desc.bottom = 2 + 11 + 1;
-    desc.right = 79;
-    desc.title = " Calendar";
-    desc.border = screen::Border::single;
-    desc.attr = colours::nor(app);
+    const screen::WindowSpec desc = screen::WindowSpec::at(2, 42, 2 + 11 + 1, 79)
+        .with_title(" Calendar")
+        .with_border(screen::Border::single)
+        .with_attr(colours::nor(app));
     scope.own_window(app.scr.open_window(desc));
     app.scr.clear(colours::nor(app));
 

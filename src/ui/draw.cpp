@@ -212,14 +212,10 @@ void kr_stit(App& app, int lrow, const std::string& lhd, int llen) {
 bool kr_pop_e(App& app, const std::string& err_mess) {
   std::vector<std::string> lines = wrap_text(err_mess, 34);
   int n = static_cast<int>(lines.size());
-  screen::WindowSpec desc;
-  desc.top = std::max(0, 20 - n);
-  desc.left = 42;
-  desc.bottom = 23;
-  desc.right = 79;
-  desc.border = screen::Border::double_;
-  desc.shadow = true;
-  desc.attr = colours::fls(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(std::max(0, 20 - n), 42, 23, 79)
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(colours::fls(app));
   with_popup(app, desc, [&] {
     screen::Attr a = colours::fls(app);
     if (n == 1) {
@@ -247,14 +243,10 @@ bool kr_pop_m(App& app, double row, double col, const std::string& popmess) {
   if (col + static_cast<double>(lines[0].size()) > 76) col = 46;
   if (row + n > 21) row = 21 - n;
   if (row < 0) row = 0;
-  screen::WindowSpec desc;
-  desc.top = row;
-  desc.left = col;
-  desc.bottom = row + 1 + n;
-  desc.right = col + std::min(33, static_cast<int>(popmess.size()) + 3);
-  desc.border = screen::Border::double_;
-  desc.shadow = true;
-  desc.attr = colours::hdg(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(row, col, row + 1 + n, col + std::min(33, static_cast<int>(popmess.size()) + 3))
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(colours::hdg(app));
   with_popup(app, desc, [&] {
     for (int i = 0; i < n; ++i) app.scr.say(i + 0.3, 1, trim_left(lines[i]), colours::fls(app));
     bool cursor = app.scr.cursor_shown();

@@ -131,13 +131,7 @@ screen::WindowSpec help_window_spec(const HelpRow& r, int rows, int cols) {
   w = std::min(w, static_cast<double>(cols - 1));
   top = std::clamp(std::floor(top), 0.0, std::max(0.0, rows - 1 - h));
   left = std::clamp(std::floor(left), 0.0, std::max(0.0, cols - 1 - w));
-  screen::WindowSpec s;
-  s.top = top;
-  s.left = left;
-  s.bottom = std::floor(top + h);
-  s.right = std::floor(left + w);
-  s.border = screen::Border::single;
-  return s;
+  return screen::WindowSpec::at(top, left, std::floor(top + h), std::floor(left + w)).with_border(screen::Border::single);
 }
 
 int inner_rows(const screen::WindowSpec& s) { return static_cast<int>(s.bottom - s.top) - 1; }
@@ -173,13 +167,9 @@ class OpenWindow {
 
 // A box of fixed lines until any key.
 void info_box(App& app, int top, int left, int rows, int cols, const std::vector<std::string>& lines) {
-  screen::WindowSpec desc;
-  desc.top = top;
-  desc.left = left;
-  desc.bottom = top + rows - 1;
-  desc.right = left + cols - 1;
-  desc.border = screen::Border::double_;
-  desc.attr = colours::hdg(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(top, left, top + rows - 1, left + cols - 1)
+      .with_border(screen::Border::double_)
+      .with_attr(colours::hdg(app));
   OpenWindow box(app, desc);
   app.scr.clear(desc.attr);
   for (size_t i = 0; i < lines.size(); ++i) app.scr.say(static_cast<int>(i), 1, lines[i], desc.attr);

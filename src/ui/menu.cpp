@@ -283,14 +283,10 @@ int popup_choose(App& app, const std::vector<std::string>& entries) {
   const int n = static_cast<int>(entries.size());
   if (n == 0) return 0;
   screen::Attr hdg = colours::hdg(app), inv = colours::inv(app);
-  screen::WindowSpec desc;
-  desc.top = 5;
-  desc.left = 20;
-  desc.bottom = 13.5 + n;
-  desc.right = 59;
-  desc.title = "F2 LookUp/Calculate";
-  desc.border = screen::Border::single;
-  desc.attr = hdg;
+  const screen::WindowSpec desc = screen::WindowSpec::at(5, 20, 13.5 + n, 59)
+      .with_title("F2 LookUp/Calculate")
+      .with_border(screen::Border::single)
+      .with_attr(hdg);
   int previous = app.scr.active_window();
   int win = app.scr.open_window(desc);
 

@@ -92,14 +92,10 @@ std::vector<std::string> text_lines(std::string_view text) {
 
 int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptions& options) {
   ModuleScope scope(app, "kr_view");  // F1 here lists the viewer's keys
-  screen::WindowSpec desc;
-  desc.top = 0;
-  desc.left = 0;
-  desc.bottom = app.scr.main_rows() - 1;
-  desc.right = app.scr.main_cols() - 1;
-  desc.border = screen::Border::none;
-  desc.attr = kBlackOnWhite;
-  desc.font_scale_pct = std::clamp(options.font_scale_pct, 50, 400);
+  const screen::WindowSpec desc = screen::WindowSpec::at(0, 0, app.scr.main_rows() - 1, app.scr.main_cols() - 1)
+      .with_border(screen::Border::none)
+      .with_attr(kBlackOnWhite)
+      .with_font_scale(std::clamp(options.font_scale_pct, 50, 400));
   WindowScope window(app, desc);
   const bool cursor = app.scr.cursor_shown();
   app.scr.show_cursor(false);
@@ -199,14 +195,11 @@ int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptio
 bool edit_lines(App& app, std::vector<std::string>& lines, const std::string& title, int rows,
                 int cols, int font_scale_pct) {
   ModuleScope scope(app, "kr_view");  // F1 here lists the editor's keys
-  screen::WindowSpec desc;
   const int pct = std::clamp(font_scale_pct, 50, 400);
-  desc.top = 1;
-  desc.left = 1;
-  desc.bottom = 1 + std::max(1, rows * 100 / pct) - 1;
-  desc.right = 1 + std::max(1, cols * 100 / pct) - 1;
-  desc.font_scale_pct = pct;
-  desc.attr = kBlackOnWhite;
+  const screen::WindowSpec desc =
+      screen::WindowSpec::at(1, 1, 1 + std::max(1, rows * 100 / pct) - 1, 1 + std::max(1, cols * 100 / pct) - 1)
+          .with_attr(kBlackOnWhite)
+          .with_font_scale(pct);
   WindowScope window(app, desc);
   const bool cursor = app.scr.cursor_shown();
 
