@@ -8,6 +8,7 @@
 #include "ui/draw.h"
 #include "ui/error_handler.h"
 #include "ui/menu.h"
+#include "ui/scopes.h"
 
 namespace krev::query {
 namespace {
@@ -53,16 +54,10 @@ void show_rewritten_condition(ui::App& app, const std::string& typed) {
       .with_border(screen::Border::double_)
       .with_shadow()
       .with_attr(ui::colours::hdg(app));
-  const int id = app.scr.open_window(w);
+  ui::WindowScope window(app, w, ui::WindowScope::leave_main);
   for (int i = 0; i < rows; ++i) app.scr.say(i, 0, lines[static_cast<size_t>(i)], ui::colours::hdg(app));
   app.scr.say(rows + 1, 0, " Any key", ui::colours::inv(app));
-  try {
-    app.kb.read(0, false);
-  } catch (...) {
-    app.scr.close_window(id);
-    throw;
-  }
-  app.scr.close_window(id);
+  app.kb.read(0, false);
 }
 
 }  // namespace krev::query

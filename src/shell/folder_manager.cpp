@@ -19,6 +19,7 @@
 #include "ui/quit.h"
 #include "ui/stacks.h"
 #include "ui/tables.h"
+#include "ui/scopes.h"
 
 namespace krev::shell {
 
@@ -484,15 +485,9 @@ class FolderManager {
     const std::string name = highlighted();
     if (hooks_.open) {
       // The open folder's screens ask for their own help, not the folder manager's.
-      const auto folder_help = app_.show_help;
+      ui::OnExit back([this, folder_help = app_.show_help] { app_.show_help = folder_help; });
       ui::install_help_key(app_);
-      try {
-        hooks_.open(app_, name);
-      } catch (...) {
-        app_.show_help = folder_help;
-        throw;
-      }
-      app_.show_help = folder_help;
+      hooks_.open(app_, name);
     }
     app_.tables.close_all();
     app_.cwd = app_.home;

@@ -16,6 +16,7 @@
 #include "ui/fields.h"
 #include "ui/picture.h"
 #include "ui/tables.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -64,18 +65,6 @@ class Row : public BrowseRow {
  private:
   Browser& b_;
   std::string column_;
-};
-
-// Puts the cursor and the key bindings back and closes the window however the browse ends.
-struct Restore {
-  App& app;
-  bool cursor;
-  int window = 0;
-  ~Restore() {
-    if (window) app.scr.close_window(window);
-    app.scr.show_cursor(cursor);
-    app.kb.pop_bindings();
-  }
 };
 
 class Browser {
@@ -512,13 +501,12 @@ void Browser::append_row() {
 }
 
 Leave Browser::run(const std::string& title) {
-  Restore restore{app_, app_.scr.cursor_shown()};
-  app_.kb.push_bindings();
-  app_.kb.clear_bindings();
+  // The bindings, the cursor and the window are put back however the browse ends.
+  BindingsScope bindings(app_, BindingsScope::clear);
   app_.kb.bind(keys::kF1, [this] {
     if (app_.show_help) app_.show_help(app_);
   });
-  app_.scr.show_cursor(true);
+  CursorScope cursor(app_, true);
 
   const int mr = app_.scr.main_rows(), mc = app_.scr.main_cols();
   // A window narrower than its columns is widened, as far as the screen allows, so that every
@@ -531,7 +519,7 @@ Leave Browser::run(const std::string& title) {
                                      .with_title(title)
                                      .with_border(screen::Border::single)
                                      .with_attr(colours::hdg(app_));
-  restore.window = app_.scr.open_window(desc);
+  WindowScope window(app_, desc, WindowScope::leave_main);
 
   t_->go_top();
   cur_ = t_->eof() ? 0 : t_->recno();

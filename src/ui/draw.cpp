@@ -6,6 +6,7 @@
 
 #include "ui/colours.h"
 #include "ui/menu.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -104,21 +105,9 @@ void string_box(App& app, int r1, int c1, int r2, int c2, std::string s, screen:
 // window that was active and the bindings.
 template <typename Body>
 void with_popup(App& app, const screen::WindowSpec& desc, Body body) {
-  app.kb.push_bindings();
-  app.kb.clear_bindings();
-  int before = app.scr.active_window();
-  int id = app.scr.open_window(desc);
-  try {
-    body();
-  } catch (...) {
-    app.scr.close_window(id);
-    if (before != 0 && app.scr.window(before)) app.scr.activate(before);
-    app.kb.pop_bindings();
-    throw;
-  }
-  app.scr.close_window(id);
-  if (before != 0 && app.scr.window(before)) app.scr.activate(before);
-  app.kb.pop_bindings();
+  BindingsScope bindings(app, BindingsScope::clear);
+  WindowScope window(app, desc);
+  body();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/picture.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -570,22 +571,11 @@ void bind_page_keys(App& app, bool with_page) {
 
 ReadEnd kr_read(App& app, Form& form) {
   app.page_key_after_check = 0;
-  app.kb.push_bindings();
+  BindingsScope bindings(app);
   bind_page_keys(app, true);
-  bool cursor = app.scr.cursor_shown();
-  app.scr.show_cursor(true);
-  ReadEnd end;
-  try {
-    end = form.read();
-  } catch (...) {
-    app.scr.show_cursor(cursor);
-    app.kb.pop_bindings();
-    throw;
-  }
-  // The cursor stays visible only for an outer edit that is still running.
-  app.scr.show_cursor(cursor);
-  app.kb.pop_bindings();
-  return end;
+  // The cursor stays visible afterwards only for an outer edit that is still running.
+  CursorScope cursor(app, true);
+  return form.read();
 }
 
 Verdict kr_pg(App& app, Verdict lok) {

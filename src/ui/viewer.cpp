@@ -7,6 +7,7 @@
 #include "platform/os/files.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -21,22 +22,6 @@ std::string lower_text(std::string s) {
   return s;
 }
 
-// A window covering the main screen; closed with the scope.
-class WindowScope {
- public:
-  WindowScope(App& app, const screen::WindowSpec& desc) : app_(app), was_(app.scr.active_window()) {
-    id_ = app.scr.open_window(desc);
-  }
-  ~WindowScope() {
-    app_.scr.close_window(id_);
-    if (was_ != 0 && app_.scr.window(was_)) app_.scr.activate(was_);
-  }
-
- private:
-  App& app_;
-  int id_;
-  int was_;
-};
 
 // Reads a text on the first row of the active target after PROMPT; "" after Esc.
 std::string read_line(App& app, const std::string& prompt, const std::string& initial, int width) {
@@ -97,8 +82,7 @@ int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptio
       .with_attr(kBlackOnWhite)
       .with_font_scale(std::clamp(options.font_scale_pct, 50, 400));
   WindowScope window(app, desc);
-  const bool cursor = app.scr.cursor_shown();
-  app.scr.show_cursor(false);
+  CursorScope cursor(app, false);
 
   const int rows = app.scr.rows(), cols = app.scr.cols();
   const int page = std::max(1, rows - 1);
@@ -188,7 +172,6 @@ int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptio
     }
     clamp_top();
   }
-  app.scr.show_cursor(cursor);
   return result;
 }
 
@@ -201,7 +184,7 @@ bool edit_lines(App& app, std::vector<std::string>& lines, const std::string& ti
           .with_attr(kBlackOnWhite)
           .with_font_scale(pct);
   WindowScope window(app, desc);
-  const bool cursor = app.scr.cursor_shown();
+  CursorScope cursor(app, app.scr.cursor_shown());
 
   std::vector<std::string> text = lines;
   if (text.empty()) text.emplace_back();
@@ -300,7 +283,6 @@ bool edit_lines(App& app, std::vector<std::string>& lines, const std::string& ti
         break;
     }
   }
-  app.scr.show_cursor(cursor);
   if (kept) {
     while (text.size() > 1 && text.back().empty()) text.pop_back();
     for (auto& l : text)
