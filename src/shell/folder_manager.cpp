@@ -19,7 +19,6 @@
 #include "ui/quit.h"
 #include "ui/stacks.h"
 #include "ui/tables.h"
-#include "ui/scopes.h"
 
 namespace krev::shell {
 
@@ -485,8 +484,7 @@ class FolderManager {
     const std::string name = highlighted();
     if (hooks_.open) {
       // The open folder's screens ask for their own help, not the folder manager's.
-      ui::OnExit back([this, folder_help = app_.show_help] { app_.show_help = folder_help; });
-      ui::install_help_key(app_);
+      ui::HelpContext plain(app_, "");
       hooks_.open(app_, name);
     }
     app_.tables.close_all();

@@ -70,7 +70,9 @@ struct App {
   Slots slots;
 
   // Routines of higher layers that the toolkit starts through key bindings or on the way:
-  // set by the shell when the program starts; empty ones do nothing.
+  // installed once, by the shell's install_program_hooks (shell/hooks.h), and nowhere else
+  // (HelpContext gives F1 a context word for a scope; tests set their own); empty ones do
+  // nothing.
   std::function<void(App&)> show_help;       // F1
   std::function<void(App&)> f2_dispatcher;   // F2 where a screen binds it
   std::function<void(App&)> ring_bell;       // the bell (Chimes.wav or the standard beep)
@@ -89,10 +91,6 @@ struct App {
   std::function<void(App&)> end_print_file;
   // The settings save (shell's krev09a), for the maintainer's exit of the orderly quit.
   std::function<void(App&)> save_settings;
-
-  // The page key (PgDn or PgUp) pressed while a refused field held the page keys to "leave the
-  // field only": when the field's check then passes, the edit goes on to that page at once.
-  int page_key_after_check = 0;
 
   // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
   fs::path path(const std::string& name) const;

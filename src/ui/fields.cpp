@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "platform/keys/keys.h"
@@ -20,6 +21,22 @@ namespace {
 enum class Kind { text, number, date, logical };
 
 int cut(double x) { return static_cast<int>(std::floor(x)); }
+
+// The page key (PgDn or PgUp) pressed while a refused field held the page keys to "leave the
+// field only": when the field's check then passes, the edit goes on to that page at once. Kept
+// for the run in the App's slots; 0 for none.
+struct PendingPageKey {
+  int code = 0;
+};
+
+int& pending_page_key(App& app) {
+  std::shared_ptr<PendingPageKey> p = app.slots.get<PendingPageKey>();
+  if (!p) {
+    p = std::make_shared<PendingPageKey>();
+    app.slots.set(p);
+  }
+  return p->code;
+}
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -481,7 +498,7 @@ class FieldEdit {
     }
     f_.set(*v);
     Verdict verdict = f_.check ? f_.check() : Verdict(true);
-    app_.page_key_after_check = 0;  // a check that passed has typed it (kr_pg); else it lapses
+    pending_page_key(app_) = 0;  // a check that passed has typed it (kr_pg); else it lapses
     buf_ = f_.to_buffer();  // the check may have changed the value
     show(buf_, 0);
     if (verdict.accepted()) return Outcome{false, ReadEnd::past_last, direction};
@@ -562,7 +579,7 @@ void bind_page_keys(App& app, bool with_page) {
     app.kb.bind(code, [&app, code, with_page] {
       app.kb.type(keys::kEnter, true);
       if (with_page) app.kb.type(code, true);
-      else app.page_key_after_check = code;
+      else pending_page_key(app) = code;
     });
   }
 }
@@ -570,7 +587,7 @@ void bind_page_keys(App& app, bool with_page) {
 }  // namespace
 
 ReadEnd kr_read(App& app, Form& form) {
-  app.page_key_after_check = 0;
+  pending_page_key(app) = 0;
   BindingsScope bindings(app);
   bind_page_keys(app, true);
   // The cursor stays visible afterwards only for an outer edit that is still running.
@@ -582,12 +599,12 @@ Verdict kr_pg(App& app, Verdict lok) {
   if (lok.accepted()) {
     bind_page_keys(app, true);
     // The corrected field was left with a page key: that key now ends the edit.
-    if (const int page = app.page_key_after_check) {
-      app.page_key_after_check = 0;
+    if (const int page = pending_page_key(app)) {
+      pending_page_key(app) = 0;
       app.kb.type(page, true);
     }
   } else {
-    app.page_key_after_check = 0;
+    pending_page_key(app) = 0;
     ring_bell(app);
     app.kb.clear();
     bind_page_keys(app, false);
