@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/value/text.h"
 #include "ui/calendar.h"
 #include "ui/colours.h"
 #include "platform/value/date_forms.h"
@@ -18,13 +19,6 @@ namespace {
 
 constexpr int kLabelCol = 14, kDateCol = 41, kWeekdayCol = 51, kDaysCol = 67;
 constexpr int kTodayRow = 10, kStatRow = 12, kFreezeRow = 14;
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string padded(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 // The ddmmmyy form of a setting held as yyyymmdd text or as a date value; "" when it is none.
 std::string dmmy_of_setting(const Vars& vars, const std::string& name) {
@@ -51,7 +45,7 @@ class DatesForm {
     ui::kr_clear(app_);
     ui::kr_stit(app_, 0, "*Dates");
     app_.scr.say(5, kLabelCol, "Turn Krev's Auto-Date on ?           Y/N", hdg);
-    app_.scr.say(5, kDateCol, padded(autoda, 1), ui::colours::fld(app_));
+    app_.scr.say(5, kDateCol, fit(autoda, 1), ui::colours::fld(app_));
     app_.scr.say(6, 69, "Day #", hdg);
     app_.scr.say(7, 69, std::string(5, '\xC4'), hdg);
     app_.scr.say(8, kLabelCol, "Window's           date =  ", hdg);
@@ -65,8 +59,8 @@ class DatesForm {
   // The date at column 41 of ROW (inverse), its weekday and its distance from the system date.
   void draw_date(int row, const std::string& dmmy, bool with_value = true) {
     screen::Attr hdg = ui::colours::hdg(app_);
-    if (with_value) app_.scr.say(row, kDateCol, padded(dmmy, 7), ui::colours::inv(app_));
-    app_.scr.say(row, kWeekdayCol, padded(krevcdow(app_.vars, Value(dmmy)), 9), hdg);
+    if (with_value) app_.scr.say(row, kDateCol, fit(dmmy, 7), ui::colours::inv(app_));
+    app_.scr.say(row, kWeekdayCol, fit(krevcdow(app_.vars, Value(dmmy)), 9), hdg);
     Value d = krevdnum(app_.vars, Value(dmmy));
     std::string days(7, ' ');
     if (dmmy.size() == 7 && d.is_date() && !d.date().blank())
@@ -93,7 +87,7 @@ class DatesForm {
 
  private:
   bool normalise(std::string& field, const std::string& when_empty) const {
-    if (blank(field)) {
+    if (is_blank(field)) {
       field = when_empty;
       return true;
     }
@@ -112,7 +106,7 @@ enum class Answer { escape, automatic, manual };
 
 // The auto-date question: A, Y or N, upper-cased; Esc leaves.
 Answer ask_auto_date(ui::App& app, std::string& autoda) {
-  std::string answer = padded(app.vars.text("m_autoda"), 1);
+  std::string answer = fit(app.vars.text("m_autoda"), 1);
   for (;;) {
     ui::Form form(app);
     form.text(5, kDateCol, answer, 1).name("m_autoda").capitals().check([&] {
@@ -201,8 +195,8 @@ void dates_screen(ui::App& app, const std::string& mode, Date system_date) {
       return;
     }
     if (answer == Answer::manual) {
-      dates = WorkingDates{padded(current.today, 7), padded(current.stat, 7),
-                           padded(current.freeze, 7)};
+      dates = WorkingDates{fit(current.today, 7), fit(current.stat, 7),
+                           fit(current.freeze, 7)};
       if (!edit_dates(app, screen, dates)) {
         // Back to the stored forms; a setting without a stored form keeps its text.
         const struct {

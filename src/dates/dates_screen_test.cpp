@@ -5,7 +5,7 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "support/driver.h"
 #include "platform/value/date_forms.h"
 

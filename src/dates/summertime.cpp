@@ -3,7 +3,8 @@
 #include <cctype>
 
 #include "platform/value/date.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "ui/app.h"
 #include "platform/value/date_forms.h"
 
@@ -21,8 +22,6 @@ std::string two(int n) {
   std::string s = std::to_string(n % 100);
   return s.size() < 2 ? "0" + s : s;
 }
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // Characters FROM (0-based) to FROM + LEN of S, padded with blanks when S is shorter.
 std::string piece(const std::string& s, size_t from, size_t len) {
@@ -69,7 +68,7 @@ DateRule date_rule(const Vars& vars, const std::string& ymd_in, const std::strin
   DateRule r;
   r.ymd = ymd_in;
   r.dmmy = dmmy_in;
-  if (!blank(ymd_in)) {
+  if (!is_blank(ymd_in)) {
     const std::string mm = piece(ymd_in, 2, 2);
     const int n = two_digits(mm) ? std::stoi(mm) : 0;
     const std::string letters = n >= 1 && n <= 12 ? month_of(vars, n).letters : "   ";
@@ -83,7 +82,7 @@ DateRule date_rule(const Vars& vars, const std::string& ymd_in, const std::strin
   r.date_ok = "0";
 
   const std::string letters = piece(r.dmmy, 2, 3);
-  const Month m = blank(letters) ? Month{} : month_of(vars, month_number(vars, letters));
+  const Month m = is_blank(letters) ? Month{} : month_of(vars, month_number(vars, letters));
   if (m.number == 0) return r;
   if (r.dmmy.size() < 7) r.dmmy.resize(7, ' ');
   r.dmmy.replace(2, 3, m.letters);
@@ -110,7 +109,7 @@ DateRule date_rule(const Vars& vars, const std::string& ymd_in, const std::strin
   static const char* const kSuffix[] = {"", "st ", "nd ", "rd ", "th "};
   const std::string week_word = week == 0 ? "last" : std::to_string(week) + kSuffix[week];
   std::string month_name = m.letters;
-  month_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(month_name[0])));
+  month_name[0] = ascii_upper(month_name[0]);
   r.dom = week_word + " " + kWeekdays[wd] + " " + month_name;
 
   const int nd = day_by_rule(m, year + 1, wd, week);
@@ -145,7 +144,7 @@ std::string roll_summer_periods(const Vars& vars, const std::string& tz_stcs) {
   constexpr int kMaxSteps = 250;
   for (size_t n = 0; n < 7; ++n) {
     std::string from = out.substr(12 * n, 6), to = out.substr(12 * n + 6, 6);
-    if (blank(to) || blank(from)) continue;
+    if (is_blank(to) || is_blank(from)) continue;
     auto full = [&vars](const std::string& ymd) { return kr_6ymd8(vars, ymd); };
     if (full(from) <= w && w <= full(to)) continue;
     bool movable = true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "names/text.h"
+#include "platform/value/text.h"
 
 namespace krev::names {
 
@@ -30,8 +31,7 @@ std::string krevfl05(std::string_view text, std::string_view centre) {
   bool star = false;
   std::string t = trim(text) + ":";
   for (char ch : t) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    auto c = static_cast<unsigned char>(ascii_upper(ch));
     if (c == ' ') continue;
     if (c != '*' && !code_char(c)) {  // a separator
       if (!code.empty()) rows.insert(code);

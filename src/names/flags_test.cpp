@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/value/text.h"
+
 namespace krev::names {
 namespace {
-
-std::string pad(std::string s) {
-  s.resize(kFlagsWidth, ' ');
-  return s;
-}
 
 TEST(Flags, NormalFormTable) {
   struct Case {
@@ -38,26 +35,26 @@ TEST(Flags, NormalFormTable) {
       {":X:", "X", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(krevfl05(c.text, c.centre), pad(c.want)) << "text '" << c.text << "'";
+    EXPECT_EQ(krevfl05(c.text, c.centre), fit(c.want, kFlagsWidth)) << "text '" << c.text << "'";
 }
 
 TEST(Flags, LongestCodesGoFirstWhenTheyDoNotFit) {
   // 4 + 5 x 5 = 29 characters of codes and colons, then one more code of 5.
-  EXPECT_EQ(krevfl05(":AAAAA:BBBBB:CCCCC:DDDDD:A:B:EEEEE:"), pad(":A:B:AAAAA:BBBBB:CCCCC:DDDDD:"));
+  EXPECT_EQ(krevfl05(":AAAAA:BBBBB:CCCCC:DDDDD:A:B:EEEEE:"), fit(":A:B:AAAAA:BBBBB:CCCCC:DDDDD:", kFlagsWidth));
   // A shorter code is kept even though a longer one, typed first, is dropped.
-  EXPECT_EQ(krevfl05("ABCDEFGHIJKLMNOPQRSTUVWXYZ12,X"), pad(":X:"));
+  EXPECT_EQ(krevfl05("ABCDEFGHIJKLMNOPQRSTUVWXYZ12,X"), fit(":X:", kFlagsWidth));
   // A code of 28 fits (30 with its colons); one of 29 does not.
-  EXPECT_EQ(krevfl05(":ABCDEFGHIJKLMNOPQRSTUVWXYZ12:"), pad(":ABCDEFGHIJKLMNOPQRSTUVWXYZ12:"));
-  EXPECT_EQ(krevfl05(":ABCDEFGHIJKLMNOPQRSTUVWXYZ123:"), pad(""));
+  EXPECT_EQ(krevfl05(":ABCDEFGHIJKLMNOPQRSTUVWXYZ12:"), fit(":ABCDEFGHIJKLMNOPQRSTUVWXYZ12:", kFlagsWidth));
+  EXPECT_EQ(krevfl05(":ABCDEFGHIJKLMNOPQRSTUVWXYZ123:"), fit("", kFlagsWidth));
 }
 
 TEST(Flags, StarGroupIsCutOrDropped) {
   // Result ":AAAAAAAAAA:BBBBBBBBBBBB:" is 25 long: room for "*XY" and ":" up to 29 + 1.
-  EXPECT_EQ(krevfl05(":AAAAAAAAAA:BBBBBBBBBBBB:*XYZW"), pad(":AAAAAAAAAA:BBBBBBBBBBBB:*WXY:"));
+  EXPECT_EQ(krevfl05(":AAAAAAAAAA:BBBBBBBBBBBB:*XYZW"), fit(":AAAAAAAAAA:BBBBBBBBBBBB:*WXY:", kFlagsWidth));
   // 28 long before the stars: the group is dropped.
-  EXPECT_EQ(krevfl05(":AAAAAAAAAA:BBBBBBBBBBBBBBB:*X"), pad(":AAAAAAAAAA:BBBBBBBBBBBBBBB:"));
+  EXPECT_EQ(krevfl05(":AAAAAAAAAA:BBBBBBBBBBBBBBB:*X"), fit(":AAAAAAAAAA:BBBBBBBBBBBBBBB:", kFlagsWidth));
   // 27 long: "*X" and ":" make 30.
-  EXPECT_EQ(krevfl05(":AAAAAAAAAA:BBBBBBBBBBBBBB:*XY"), pad(":AAAAAAAAAA:BBBBBBBBBBBBBB:*X:"));
+  EXPECT_EQ(krevfl05(":AAAAAAAAAA:BBBBBBBBBBBBBB:*XY"), fit(":AAAAAAAAAA:BBBBBBBBBBBBBB:*X:", kFlagsWidth));
 }
 
 TEST(Flags, AlwaysThirtyCharactersWhateverTheInput) {
@@ -65,7 +62,7 @@ TEST(Flags, AlwaysThirtyCharactersWhateverTheInput) {
   for (int i = 0; i < 300; ++i) junk += static_cast<char>((i * 37) % 256);
   EXPECT_EQ(krevfl05(junk).size(), 30u);
   EXPECT_EQ(krevfl05(std::string(500, '*')).size(), 30u);
-  EXPECT_EQ(krevfl05(std::string(500, 'A')), pad(""));
+  EXPECT_EQ(krevfl05(std::string(500, 'A')), fit("", kFlagsWidth));
 }
 
 }  // namespace

@@ -10,22 +10,12 @@
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
 #include "platform/value/date_forms.h"
+#include "platform/value/text.h"
 #include "ui/tables.h"
 
 namespace krev::output {
 
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return rtrim(s.substr(a));
-}
 
 bool begins_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
@@ -62,7 +52,7 @@ std::string catalogue_date_key() {
 }
 
 bool is_date_order_key(const std::string& key) {
-  return os::upper(key).find("FDMMMY") != std::string::npos;
+  return ascii_upper(key).find("FDMMMY") != std::string::npos;
 }
 
 fs::path catalogue_path(const fs::path& home) {
@@ -91,11 +81,11 @@ std::string catalogue_folder(const ui::App& app) {
   fs::path home = fs::weakly_canonical(app.home, ec);
   fs::path cwd = fs::weakly_canonical(app.cwd, ec);
   if (cwd == home) return "\\krev02\\";
-  return "\\krev02\\" + os::lower(cwd.filename().string()) + "\\";
+  return "\\krev02\\" + ascii_lower(cwd.filename().string()) + "\\";
 }
 
 std::optional<fs::path> folder_of(const ui::App& app, const std::string& fdir) {
-  std::string d = os::lower(trim(fdir));
+  std::string d = ascii_lower(trim(fdir, " \r\n"));
   if (!begins_with(d, "\\krev02\\")) return std::nullopt;
   std::string rest = d.substr(8);
   while (!rest.empty() && rest.back() == '\\') rest.pop_back();
@@ -113,7 +103,7 @@ bool is_home_row(const std::string& fdir) {
 }
 
 bool is_protected_name(const std::string& fname) {
-  const std::string n = os::lower(trim(fname));
+  const std::string n = ascii_lower(trim(fname, " \r\n"));
   return begins_with(n, "kr_doc") || begins_with(n, "kr_usr") || begins_with(n, "kr_err") ||
          n.find('!') != std::string::npos;
 }
@@ -128,7 +118,7 @@ bool is_divider(const std::string& fdesc) {
 }
 
 bool is_document_name(const std::string& file_name) {
-  const std::string n = os::lower(trim(file_name));
+  const std::string n = ascii_lower(trim(file_name, " \r\n"));
   return begins_with(n, "kr_doc") || begins_with(n, "kr_usr") || begins_with(n, "kr_err") ||
          n == "krev-na2.txt" || n == "krev-na2";
 }
@@ -158,15 +148,15 @@ std::vector<std::string> files_of_removed_row(const std::string& fname, const st
                                               bool same_file_still_named,
                                               bool same_name_still_named) {
   std::vector<std::string> out;
-  const std::string name = trim(fname);
-  const std::string ext = trim(fext);
+  const std::string name = trim(fname, " \r\n");
+  const std::string ext = trim(fext, " \r\n");
   if (name.empty()) return out;
   if (!same_file_still_named) out.push_back(ext.empty() ? name : name + "." + ext);
   if (same_name_still_named) return out;
-  const std::string n = os::lower(name);
+  const std::string n = ascii_lower(name);
   const bool write_file = n == "krevnmm" || n == "krevtmm" || n == "krevpmm" || n == "krevntmm";
   const bool exchange = n == "krevtel" || n == "krevntx" || n == "krevsub";
-  const std::string e = os::lower(ext);
+  const std::string e = ascii_lower(ext);
   if (write_file && e != "dbf") out.push_back(name + ".dbf");
   if ((write_file || exchange) && e != "csv") out.push_back(name + ".csv");
   return out;
@@ -198,13 +188,13 @@ void register_file(ui::App& app, const std::string& name, const std::string& ext
   const long was = t.recno();
   const bool was_eof = t.eof();
   const std::string dir = catalogue_folder(app);
-  const std::string lname = trim(name), lext = trim(ext);
+  const std::string lname = trim(name, " \r\n"), lext = trim(ext, " \r\n");
   long found = 0;
   for (uint32_t r = 1; r <= t.reccount() && !found; ++r) {
     t.go_to(r);
-    if (os::lower(trim(t.get("fdir").text())) == dir &&
-        os::lower(trim(t.get("fname").text())) == os::lower(lname) &&
-        os::lower(trim(t.get("fext").text())) == os::lower(lext))
+    if (ascii_lower(trim(t.get("fdir").text(), " \r\n")) == dir &&
+        ascii_lower(trim(t.get("fname").text(), " \r\n")) == ascii_lower(lname) &&
+        ascii_lower(trim(t.get("fext").text(), " \r\n")) == ascii_lower(lext))
       found = static_cast<long>(r);
   }
   if (found) {
@@ -228,10 +218,10 @@ void register_file(ui::App& app, const std::string& name, const std::string& ext
 }
 
 void kr_fb2(ui::App& app, const std::string& file, const std::string& title) {
-  const std::string f = trim(file);
+  const std::string f = trim(file, " \r\n");
   const size_t dot = f.find('.');
-  const std::string name = os::lower(f.substr(0, dot));
-  const std::string ext = dot == std::string::npos ? "" : os::lower(f.substr(dot + 1));
+  const std::string name = ascii_lower(f.substr(0, dot));
+  const std::string ext = dot == std::string::npos ? "" : ascii_lower(f.substr(dot + 1));
   register_file(app, name, ext, title, "N", begins_with(title, "OLDs"));
 }
 
@@ -241,8 +231,8 @@ void install_catalogue(const fs::path& home, const fs::path& data_dir) {
   // The documents, in code page 437, never over a file the home folder already has.
   for (fs::directory_iterator it(docs, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string n = it->path().filename().string();
-    if (os::lower(it->path().extension().string()) != ".txt") continue;
-    if (os::equals_nocase(n, "catalogue.txt")) continue;  // the rows below, not a document
+    if (ascii_lower(it->path().extension().string()) != ".txt") continue;
+    if (equals_ascii_nocase(n, "catalogue.txt")) continue;  // the rows below, not a document
     if (os::find_nocase(home, n)) continue;
     std::string text = cp437::from_utf8(os::read_file(it->path()));
     // DOS line ends, as the system's own text files have them.
@@ -267,7 +257,7 @@ void install_catalogue(const fs::path& home, const fs::path& data_dir) {
     std::istringstream in(cp437::from_utf8(os::read_file(rows)));
     std::string line;
     while (std::getline(in, line)) {
-      line = rtrim(line);
+      line = rtrim(line, " \r\n");
       if (line.empty() || line[0] == '#') continue;
       std::vector<std::string> part;
       std::string cur;

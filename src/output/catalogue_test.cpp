@@ -115,8 +115,9 @@ TEST(Catalogue, InstallationShipsRowsDocumentsAndTheIndexWithoutOverwriting) {
     EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << k;
   for (t.go_top(); !t.eof(); t.skip(1)) {
     const std::string name = field(t, "fname");
-    if (!is_divider(t.get("fdesc").text()))
+    if (!is_divider(t.get("fdesc").text())) {
       EXPECT_TRUE(fs::exists(s.home() / (name + ".txt"))) << name;
+    }
   }
   // A second run changes nothing.
   install_catalogue(s.home(), KREV_DATA_DIR);

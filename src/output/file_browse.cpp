@@ -27,11 +27,6 @@ namespace {
 
 using table::Table;
 
-std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 Table& catalogue(ui::App& app) {
   Table* t = app.tables.find(kCatalogueAlias);
   if (!t) throw table::TableMissing("The catalogue kr_texts is not open.");
@@ -57,7 +52,7 @@ struct Row {
 
 Row read_row(Table& t) {
   Row r;
-  r.fdir = os::lower(trim(t.get("fdir").text()));
+  r.fdir = ascii_lower(trim(t.get("fdir").text()));
   r.fname = trim(t.get("fname").text());
   r.fext = trim(t.get("fext").text());
   r.fdesc = rtrim(t.get("fdesc").text());
@@ -72,7 +67,7 @@ Row read_row(Table& t) {
 std::string file_of(const Row& r) { return r.fext.empty() ? r.fname : r.fname + "." + r.fext; }
 
 bool listed_ext(const std::string& ext) {
-  const std::string e = os::lower(ext);
+  const std::string e = ascii_lower(ext);
   return e == "prn" || e == "csv" || e == "txt";
 }
 
@@ -135,7 +130,7 @@ void Browser::load() {
   Table& t = catalogue(app_);
   recs_.clear();
   for (t.go_top(); !t.eof(); t.skip(1)) {
-    std::string d = os::lower(trim(t.get("fdir").text()));
+    std::string d = ascii_lower(trim(t.get("fdir").text()));
     if (d == dir_ || d == "\\krev02\\") recs_.push_back(static_cast<uint32_t>(t.recno()));
   }
   top_ = cur_ = 0;
@@ -228,7 +223,7 @@ void Browser::draw() {
     Row r = row(n);
     const int y = 4 + i;
     if (is_divider(r.fdesc)) {
-      app_.scr.say(y, 1, pad(r.fdesc, kDescWidth), ui::colours::nor(app_));
+      app_.scr.say(y, 1, fit(r.fdesc, kDescWidth), ui::colours::nor(app_));
       app_.scr.say(y, 51, std::string(27, '\xC4'), ui::colours::nor(app_));
       continue;
     }
@@ -239,11 +234,11 @@ void Browser::draw() {
     }
     const bool hl = n == cur_;
     const bool on_date = by_date && !is_home_row(r.fdir);
-    app_.scr.say(y, 1, pad(r.fdesc, kDescWidth), hl && !on_date ? ui::colours::inv(app_) : ui::colours::nor(app_));
-    app_.scr.say(y, 52, pad(r.fdmmmy, 7) + " " + pad(r.fhhmm, 5),
+    app_.scr.say(y, 1, fit(r.fdesc, kDescWidth), hl && !on_date ? ui::colours::inv(app_) : ui::colours::nor(app_));
+    app_.scr.say(y, 52, fit(r.fdmmmy, 7) + " " + fit(r.fhhmm, 5),
                  hl && on_date ? ui::colours::inv(app_) : ui::colours::nor(app_));
     // Names that do not fit the columns show whole, as far as the row reaches.
-    std::string f = r.fname.size() <= 8 && r.fext.size() <= 3 ? " " + pad(r.fname, 8) + " " + r.fext
+    std::string f = r.fname.size() <= 8 && r.fext.size() <= 3 ? " " + fit(r.fname, 8) + " " + r.fext
                                                                : " " + file_of(r);
     app_.scr.say(y, 65, f.substr(0, static_cast<size_t>(80 - 65)), ui::colours::nor(app_));
   }
@@ -268,11 +263,11 @@ void Browser::rename(const Row& r) {
     ui::kr_mnu(app_, 24, 0, "", "", " New name ", 0);
     if (own) {
       app_.scr.say(24, 11, r.fdesc.substr(0, 5), ui::colours::inv(app_));
-      text = pad(r.fdesc.size() > 5 ? r.fdesc.substr(5) : "", 45);
+      text = fit(r.fdesc.size() > 5 ? r.fdesc.substr(5) : "", 45);
       form.text(24, 16, text, 45);
     } else {
       app_.scr.say(23, 11, "<" + std::string(48, '-') + ">", ui::colours::hdg(app_));
-      text = pad(r.fdesc, 65);
+      text = fit(r.fdesc, 65);
       form.text(24, 11, text, 65);
     }
     end = ui::kr_read(app_, form);
@@ -363,7 +358,7 @@ void Browser::run() {
         switch_order();
         break;
       case keys::kEnter: case 'B': case 'V': {
-        std::string d = os::lower(r.fdesc);
+        std::string d = ascii_lower(r.fdesc);
         if (d.find("what's new") != std::string::npos) app_.vars.set("m_wn", Value(true));
         auto folder = folder_of(app_, r.fdir);
         if (folder) {
@@ -421,21 +416,21 @@ void sync_catalogue(ui::App& app) {
     if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().filename().string();
     const std::string ext = it->path().extension().string();
-    if (ext.size() > 1 && listed_ext(ext.substr(1))) files[os::lower(name)] = name;
+    if (ext.size() > 1 && listed_ext(ext.substr(1))) files[ascii_lower(name)] = name;
   }
   Table& t = catalogue(app);
   for (uint32_t r = 1; r <= t.reccount(); ++r) {
     t.go_to(r);
     Row row = read_row(t);
     if (row.fdir != dir || !listed_ext(row.fext)) continue;
-    auto it = files.find(os::lower(file_of(row)));
+    auto it = files.find(ascii_lower(file_of(row)));
     if (it != files.end()) files.erase(it);
     else if (!t.deleted()) t.delete_record();
   }
   for (const auto& [low, real] : files) {
     fs::path p(real);
-    std::string stem = os::lower(p.stem().string());
-    std::string ext = os::lower(p.extension().string().substr(1));
+    std::string stem = ascii_lower(p.stem().string());
+    std::string ext = ascii_lower(p.extension().string().substr(1));
     // A name the catalogue cannot hold whole is left out rather than cut into another's name.
     if (stem.empty() || stem.size() > static_cast<size_t>(kNameWidth) ||
         ext.size() > static_cast<size_t>(kExtWidth))
@@ -490,8 +485,8 @@ void trim_catalogue(ui::App& app) {
     t.go_to(r);
     if (t.deleted()) continue;
     Row row = read_row(t);
-    files.insert(row.fdir + "|" + os::lower(file_of(row)));
-    names.insert(row.fdir + "|" + os::lower(row.fname));
+    files.insert(row.fdir + "|" + ascii_lower(file_of(row)));
+    names.insert(row.fdir + "|" + ascii_lower(row.fname));
   }
   for (uint32_t rec : marked) {
     t.go_to(rec);
@@ -499,8 +494,8 @@ void trim_catalogue(ui::App& app) {
     auto folder = folder_of(app, row.fdir);
     if (!folder) continue;
     for (const auto& f : files_of_removed_row(row.fname, row.fext,
-                                              files.count(row.fdir + "|" + os::lower(file_of(row))) > 0,
-                                              names.count(row.fdir + "|" + os::lower(row.fname)) > 0))
+                                              files.count(row.fdir + "|" + ascii_lower(file_of(row))) > 0,
+                                              names.count(row.fdir + "|" + ascii_lower(row.fname)) > 0))
       delete_file(app, *folder, f);
   }
   with_exclusive(app, kCatalogueOpenText, [](Table& tab) { tab.pack(); });

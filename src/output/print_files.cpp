@@ -12,7 +12,7 @@
 #include "platform/print/printers.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "output/catalogue.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
@@ -76,7 +76,7 @@ std::string unique_print_name(const fs::path& dir) {
     bool taken = false;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end && !taken; it.increment(ec))
-      taken = os::equals_nocase(it->path().stem().string(), s);
+      taken = equals_ascii_nocase(it->path().stem().string(), s);
     if (!taken) return s;
     ++n;
   }
@@ -98,11 +98,11 @@ std::optional<RowInfo> find_row(ui::App& app, const std::string& fdir, const std
   for (uint32_t r = 1; r <= t.reccount() && !found; ++r) {
     t.go_to(r);
     if (t.deleted()) continue;
-    if (os::lower(trim(t.get("fdir").text())) != fdir) continue;
+    if (ascii_lower(trim(t.get("fdir").text())) != fdir) continue;
     std::string name = trim(t.get("fname").text());
     std::string ext = trim(t.get("fext").text());
     std::string full = ext.empty() ? name : name + "." + ext;
-    if (os::equals_nocase(full, file))
+    if (equals_ascii_nocase(full, file))
       found = RowInfo{trim(t.get("ffont").text()) == "N" ? "N" : "C", rtrim(t.get("fdesc").text()), name};
   }
   if (!scope.opened_here()) {
@@ -116,7 +116,7 @@ std::optional<RowInfo> find_row(ui::App& app, const std::string& fdir, const std
 std::string fdir_of(const ui::App& app, const fs::path& folder) {
   std::error_code ec;
   if (fs::weakly_canonical(folder, ec) == fs::weakly_canonical(app.home, ec)) return "\\krev02\\";
-  return "\\krev02\\" + os::lower(folder.filename().string()) + "\\";
+  return "\\krev02\\" + ascii_lower(folder.filename().string()) + "\\";
 }
 
 // The text the viewer shows: form feeds as four line ends.
@@ -236,7 +236,7 @@ bool is_box_line(const std::string& line) {
 std::vector<std::string> paginate_document(const std::vector<std::string>& lines, int n,
                                            const std::string& file_name) {
   std::vector<std::string> out = lines;
-  std::string name = os::lower(fs::path(file_name).stem().string());
+  std::string name = ascii_lower(fs::path(file_name).stem().string());
   size_t kr = name.find("kr_");
   name = kr == std::string::npos ? "" : name.substr(kr);
   const long first_share = std::max(1, n - 6);
@@ -263,7 +263,7 @@ print::Paper local_paper() {
   std::ifstream in("/etc/papersize");
   std::string word;
   if (in >> word) {
-    word = os::lower(word);
+    word = ascii_lower(word);
     if (word == "letter" || word == "legal" || word == "executive" || word == "tabloid")
       return print::Paper::letter;
   }

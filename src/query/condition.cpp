@@ -42,20 +42,15 @@ bool splits_before(char prev, char c) {
   return false;
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool is_date_name(const std::string& w) {
-  const std::string l = lower(w);
+  const std::string l = ascii_lower(w);
   return l == "dmy" || l == "hit_dmy" || l == "from_dmy" || l == "pd_to_dmy";
 }
 
 enum class Func { none, left, right, substr, between };
 
 Func function_of(const std::string& w) {
-  const std::string l = lower(w);
+  const std::string l = ascii_lower(w);
   if (l == "left") return Func::left;
   if (l == "right" || l == "righ") return Func::right;
   if (l == "substr" || l == "subs" || l == "subst") return Func::substr;
@@ -74,7 +69,7 @@ std::optional<WordClass> classify(const std::string& w) {
   if (is_number_word(w)) return WordClass::number;
   if (w[0] == '"' || w[0] == '[') return WordClass::literal;
   if (is_date_name(w)) return WordClass::date_name;
-  const std::string l = lower(w);
+  const std::string l = ascii_lower(w);
   if (l == "and" || l == "or" || l == "not" || l == "!" || l == "+" || l == "&")
     return WordClass::connector;
   if (w == "$" || w == "=" || w == "==" || w == "<" || w == ">" || w == "<=" || w == ">=" ||
@@ -386,7 +381,7 @@ std::string krevprs1(ui::App& app, const std::string& typed) { return krevprs1_d
 // ---- Trying a rewritten text --------------------------------------------------------------
 
 std::optional<TableKind> table_kind(const std::string& extract_kind) {
-  const std::string k = lower(extract_kind);
+  const std::string k = ascii_lower(extract_kind);
   if (k == "n&a") return TableKind::na;
   if (k == "tr") return TableKind::tran;
   if (k == "pa") return TableKind::pr;
@@ -439,8 +434,8 @@ BlankRecord::BlankRecord(TableKind kind, const Vars* vars) : kind_(kind), vars_(
 
 std::optional<Value> BlankRecord::field(const std::string& alias, const std::string& name) const {
   static const char* const kAliases[] = {"na", "tr", "pa", "nt"};
-  if (!alias.empty() && lower(alias) != kAliases[static_cast<int>(kind_)]) return std::nullopt;
-  const std::string n = lower(name);
+  if (!alias.empty() && ascii_lower(alias) != kAliases[static_cast<int>(kind_)]) return std::nullopt;
+  const std::string n = ascii_lower(name);
   for (const FieldSpec& f : table_fields(kind_)) {
     if (f.name != n) continue;
     if (f.type == 'N') return Value(0.0);

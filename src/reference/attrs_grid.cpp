@@ -9,14 +9,13 @@
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/tables.h"
 
 namespace krev::reference {
 
-using names::fit;
-using names::trim;
 using table::Table;
 
 namespace {
@@ -89,7 +88,7 @@ class Grid {
           else move_col(1);
           break;
         case keys::kHome: pos_ = 0; break;
-        case keys::kEnd: pos_ = std::max(0, static_cast<int>(names::rtrim(buf_).size()) - (names::rtrim(buf_).size() == buf_.size() ? 1 : 0)); break;
+        case keys::kEnd: pos_ = std::max(0, static_cast<int>(rtrim(buf_).size()) - (rtrim(buf_).size() == buf_.size() ? 1 : 0)); break;
         case keys::kBackspace:
           if (pos_ > 0 && row_ < n()) {
             --pos_;

@@ -6,12 +6,12 @@
 #include "names/text.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
+#include "platform/value/text.h"
 #include "support/driver.h"
 
 namespace krev::reference {
 namespace {
 
-using names::rtrim;
 using test::Session;
 
 struct AttrsGridTest : ::testing::Test {

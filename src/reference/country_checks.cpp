@@ -1,12 +1,10 @@
 #include "reference/country_checks.h"
 
 #include "names/text.h"
+#include "platform/value/text.h"
 
 namespace krev::reference {
 
-using names::fit;
-using names::ltrim;
-using names::rtrim;
 
 namespace {
 
@@ -23,7 +21,7 @@ bool dial_code_ok(std::string& s, size_t width) {
 
 std::string check_country(CountryValues& v, const std::function<bool(const std::string& code)>& taken) {
   std::string errs;
-  // 1. Code.
+  // The country code: two capital letters, not taken by another row.
   v.ccode = fit(v.ccode, 2);
   bool letters = v.ccode[0] >= 'A' && v.ccode[0] <= 'Z' && v.ccode[1] >= 'A' && v.ccode[1] <= 'Z';
   if (!letters)
@@ -31,7 +29,7 @@ std::string check_country(CountryValues& v, const std::function<bool(const std::
   else if (taken && taken(v.ccode))
     errs += "duplicate, ";
 
-  // 2. Names.
+  // The names: leading blanks cut, an empty one takes the other's value, no double quote.
   v.cname = ltrim(v.cname);
   v.cname_tl = ltrim(v.cname_tl);
   if (rtrim(v.cname).empty()) v.cname = v.cname_tl;
@@ -41,16 +39,16 @@ std::string check_country(CountryValues& v, const std::function<bool(const std::
   if (rtrim(v.cname).empty() || v.cname.find('"') != std::string::npos || v.cname_tl.find('"') != std::string::npos)
     errs += "name(s), ";
 
-  // 3, 4. International access and IDD.
+  // International access and IDD.
   if (!dial_code_ok(v.intacc, 4)) errs += "IntAcc, ";
   if (!dial_code_ok(v.idd, 3)) errs += "IDD, ";
 
-  // 5. Trunk access.
-  v.trunkacc = fit(names::lower(ltrim(v.trunkacc)), 2);
+  // Trunk access: "na", or a digit followed by a digit or a blank.
+  v.trunkacc = fit(lower(ltrim(v.trunkacc)), 2);
   bool trunk_ok = v.trunkacc == "na" || (is_digit(v.trunkacc[0]) && (is_digit(v.trunkacc[1]) || v.trunkacc[1] == ' '));
   if (!trunk_ok) errs += "TrunkAcc, ";
 
-  // 6. Area code size.
+  // The area code size "a-b", rewritten "a  " or "a-b".
   std::string a = fit(v.areacode, 3);
   char lo = a[0] == ' ' ? '0' : a[0], hi = a[2];
   if (hi == lo || hi == '0' || hi == ' ') hi = 0;
@@ -58,13 +56,13 @@ std::string check_country(CountryValues& v, const std::function<bool(const std::
   bool area_ok = is_digit(lo) && ((!hi && lo <= '5') || (hi && lo >= '1' && is_digit(hi) && hi <= '5' && hi > lo));
   if (!area_ok) errs += "AreaCode, ";
 
-  // 7. Trunk access and area codes go together.
+  // Check that trunk access and area codes go together: "na" exactly when there are none.
   if (trunk_ok && area_ok) {
     bool no_areas = v.areacode == "0  ";
     if ((v.trunkacc == "na") != no_areas) errs += "TrunkAcc/AreaCode, ";
   }
 
-  // 8. Local number size.
+  // The local number size.
   std::string l = fit(v.localnum, 4);
   char llo = l[0];
   std::string up = rtrim(ltrim(l.substr(2, 2)));

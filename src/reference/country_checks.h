@@ -8,7 +8,7 @@ namespace krev::reference {
 
 // The eight edited values of a country row, at their field widths or shorter.
 struct CountryValues {
-  std::string ccode, cname, cname_tl, intacc, idd, trunkacc, areacode, localnum;
+  std::string ccode{}, cname{}, cname_tl{}, intacc{}, idd{}, trunkacc{}, areacode{}, localnum{};
 };
 
 // Normalises V in place and answers the error list: the words "ctry code", "duplicate",

@@ -6,6 +6,7 @@
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
+#include "platform/value/text.h"
 #include "reference/country_checks.h"
 #include "ui/browse.h"
 #include "ui/colours.h"
@@ -17,10 +18,6 @@
 
 namespace krev::reference {
 
-using names::fit;
-using names::rtrim;
-using names::trim;
-using names::upper;
 using table::Table;
 
 namespace {

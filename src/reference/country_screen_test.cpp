@@ -6,6 +6,7 @@
 #include "names/text.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
+#include "platform/value/text.h"
 #include "reference/country_checks.h"
 #include "reference/reference_tables.h"
 #include "support/driver.h"
@@ -15,7 +16,6 @@
 namespace krev::reference {
 namespace {
 
-using names::rtrim;
 using test::Session;
 
 TEST(CountryChecks, NormalisedValuesAndErrorWords) {
@@ -67,7 +67,7 @@ TEST(CountryChecks, NormalisedValuesAndErrorWords) {
                                                   &CountryValues::intacc, &CountryValues::idd,     &CountryValues::trunkacc,
                                                   &CountryValues::areacode, &CountryValues::localnum};
     for (auto f : fields)
-      if (!(c.out.*f).empty()) EXPECT_EQ(rtrim(v.*f), rtrim(c.out.*f)) << c.in.ccode << " " << c.in.localnum;
+      if (!(c.out.*f).empty()) { EXPECT_EQ(rtrim(v.*f), rtrim(c.out.*f)) << c.in.ccode << " " << c.in.localnum; }
   }
   EXPECT_EQ(country_errors_message("IDD, LocalNum, "), "*Errors: IDD, LocalNum.  ~Retry  e^Xit");
 }

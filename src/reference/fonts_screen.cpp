@@ -16,11 +16,6 @@ namespace krev::reference {
 
 namespace {
 
-std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string size_text(double size) {
   char buf[32];
   if (size == std::floor(size)) std::snprintf(buf, sizeof buf, "%.0f", size);
@@ -71,8 +66,8 @@ int choose_face(ui::App& app, const std::vector<std::string>& faces, const std::
     if (at >= top + rows) top = at - rows + 1;
     app.scr.clear(nor);
     for (int r = 0; r < rows && top + r < n; ++r)
-      app.scr.say(r, 0, pad(" " + faces[static_cast<size_t>(top + r)], static_cast<size_t>(width)), top + r == at ? inv : nor);
-    app.scr.say(rows + 1, 0, pad(" \x18\x19 and <\xD9 to choose, Esc to cancel", static_cast<size_t>(width)), hdg);
+      app.scr.say(r, 0, fit(" " + faces[static_cast<size_t>(top + r)], static_cast<size_t>(width)), top + r == at ? inv : nor);
+    app.scr.say(rows + 1, 0, fit(" \x18\x19 and <\xD9 to choose, Esc to cancel", static_cast<size_t>(width)), hdg);
     std::optional<keys::Key> k = app.kb.read(0, true);
     if (!k) continue;
     const int c = k->code;
@@ -88,10 +83,10 @@ int choose_face(ui::App& app, const std::vector<std::string>& faces, const std::
     else if (c == keys::kHome) at = 0;
     else if (c == keys::kEnd) at = n - 1;
     else if (c > 32 && c < 127) {  // the next face beginning with the letter typed
-      const char want = static_cast<char>(std::tolower(c));
+      const char want = ascii_lower(static_cast<char>(c));
       for (int step = 1; step <= n; ++step) {
         int i = (at + step) % n;
-        if (!faces[static_cast<size_t>(i)].empty() && std::tolower(static_cast<unsigned char>(faces[static_cast<size_t>(i)][0])) == want) {
+        if (!faces[static_cast<size_t>(i)].empty() && ascii_lower(faces[static_cast<size_t>(i)][0]) == want) {
           at = i;
           break;
         }
@@ -117,7 +112,7 @@ bool choose_size_and_style(ui::App& app, const std::string& face, double& size, 
   app.scr.say(1, 2, "Size in points (6 to 72)", nor);
   app.scr.say(2, 2, "Style (N, B, I or BI)", nor);
   double sz = size >= 6 && size <= 72 ? size : 9;
-  std::string st = pad(style, 2);
+  std::string st = fit(style, 2);
   ui::Form form(app);
   form.number(1, 30, sz, "99").name("n_size").check([&] { return ui::kr_valid(app, sz >= 6 && sz <= 72); });
   form.text(2, 30, st, 2).name("c_style").capitals().check([&] {
@@ -141,7 +136,7 @@ std::string font_description(const std::string& face, const std::string& style, 
   else if (s == "I") word = "Italic";
   else if (s == "B") word = "Bold";
   else if (s == "BI") word = "BoldItalic";
-  return pad(face + "," + word + "," + size_text(size), 33);
+  return fit(face + "," + word + "," + size_text(size), 33);
 }
 
 std::string font_description(const ui::App& app, int n) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/value/text.h"
 #include "reference/reference_tables.h"
 #include "shell/main_menu.h"
 #include "shell/test_folder.h"
@@ -176,7 +177,7 @@ TEST(Housekeeping, ScreensNotYetAvailableSaySoAndComeBack) {
     ASSERT_TRUE(r.script_ended) << c.key;
     EXPECT_EQ(m.s.row(24).find(c.message), 0u) << c.key << "\n" << m.s.dump();
     EXPECT_EQ(m.s.cell(24, static_cast<int>(std::string(c.message).find("Any"))).attr, ui::colours::inv(m.s.app()));
-    EXPECT_EQ(m.s.app().vars.text("m_choice"), std::string(1, static_cast<char>(toupper(c.key[0]))));
+    EXPECT_EQ(m.s.app().vars.text("m_choice"), std::string(1, ascii_upper(c.key[0])));
     // Any key brings the menu back; X then leaves.
     Menu n(c.maintainer);
     r = n.run(std::string(c.key) + "QX");

@@ -8,6 +8,7 @@
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/fields.h"
@@ -16,10 +17,6 @@
 
 namespace krev::reference {
 
-using names::fit;
-using names::ltrim;
-using names::rtrim;
-using names::upper;
 using table::Table;
 
 namespace {

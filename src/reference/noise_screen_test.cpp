@@ -6,13 +6,13 @@
 #include "names/text.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
+#include "platform/value/text.h"
 #include "support/driver.h"
 #include "ui/colours.h"
 
 namespace krev::reference {
 namespace {
 
-using names::rtrim;
 using test::Session;
 
 // A noise-word table of twenty rows. In word order (upper-cased): & AND ASSOCIATION CHURCH CLUB
@@ -88,8 +88,8 @@ TEST_F(NoiseScreenTest, OpensInWordOrderAndMovesTheBar) {
   for (const auto& c : cases) {
     run(c.keys);
     EXPECT_EQ(highlighted(), c.line) << c.keys;
-    EXPECT_EQ(names::lower(word_at(0)), names::lower(c.first)) << c.keys;
-    if (highlighted() >= 0) EXPECT_EQ(names::lower(word_at(highlighted())), names::lower(c.marked)) << c.keys;
+    EXPECT_EQ(lower(word_at(0)), lower(c.first)) << c.keys;
+    if (highlighted() >= 0) { EXPECT_EQ(lower(word_at(highlighted())), lower(c.marked)) << c.keys; }
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(NoiseScreenTest, AddNewAndModifyWithFieldChecks) {
     int bells = s.bells();
     run(std::string("n") + c.keys);
     EXPECT_EQ(rows_in_table(), before + (c.added ? 1 : 0)) << c.what;
-    if (!c.added) EXPECT_GT(s.bells(), bells) << c.what;
+    if (!c.added) { EXPECT_GT(s.bells(), bells) << c.what; }
   }
   // The leading blanks went; "Sir" is now the highlighted word on the line where it was typed.
   run("fsir{Enter}");

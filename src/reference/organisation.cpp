@@ -11,11 +11,6 @@ namespace krev::reference {
 
 namespace {
 
-std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 }  // namespace
 
 std::array<std::string, 9> category_rests(const std::string& m_cats) {
@@ -29,7 +24,7 @@ std::array<std::string, 9> category_rests(const std::string& m_cats) {
     std::string piece = m_cats.substr(pos, 14);
     size_t star = piece.find('*');
     size_t end = star == std::string::npos ? piece.size() : star;
-    rest = pad(end > 1 ? piece.substr(1, end - 1) : "", 13);
+    rest = fit(end > 1 ? piece.substr(1, end - 1) : "", 13);
     pos += star == std::string::npos ? piece.size() : star + 1;
   }
   return rests;
@@ -51,7 +46,7 @@ std::string category_name(const std::string& m_cats, char letter) {
   for (size_t i = 0; i + 1 < m_cats.size(); ++i) {
     if (m_cats[i] != '*' || m_cats[i + 1] != letter) continue;
     size_t end = m_cats.find('*', i + 1);
-    return pad(m_cats.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1), 13);
+    return fit(m_cats.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1), 13);
   }
   return std::string(13, ' ');
 }
@@ -63,7 +58,7 @@ void krev92a(ui::App& app) {
   ui::kr_stit(app, 0, "User name, CATegory names and Options");
 
   // The organisation name.
-  std::string coy = pad(app.vars.text("m_coy"), 18);
+  std::string coy = fit(app.vars.text("m_coy"), 18);
   app.scr.say(3, 5, "Your user name (shown on titles & reports)", nor);
   {
     ui::Form form(app);
@@ -77,7 +72,7 @@ void krev92a(ui::App& app) {
   app.scr.say(12, 5, "Note that their 1st letter is fixed.", nor);
   const Value cats_before = app.vars.get("m_cats");
   std::array<std::string, 9> rests = category_rests(app.vars.text("m_cats"));
-  for (std::string& r : rests) r = pad(r, 12);
+  for (std::string& r : rests) r = fit(r, 12);
   for (int n = 0; n < 9; ++n) app.scr.say(11 + n, 45, std::string(1, kCategoryLetters[n]), nor);
   for (;;) {
     ui::Form form(app);
@@ -99,7 +94,7 @@ void krev92a(ui::App& app) {
   app.scr.say(20, 5, "Should Krev automatically LookUp", nor);
   app.scr.say(21, 5, "town/pcode on add/modify of N&A ?            (Yes/No)", nor);
   std::string lu = app.vars.text("m_pc_lu", "Y");
-  lu = pad(lu.empty() ? "Y" : lu, 1);
+  lu = fit(lu.empty() ? "Y" : lu, 1);
   {
     ui::Form form(app);
     form.text(21, 45, lu, 1).name("m_pc_lu").capitals().check([&] { return ui::kr_valid(app, lu == "Y" || lu == "N"); });

@@ -97,9 +97,10 @@ TEST(Krev92a, CategoryNamesAreCheckedAndStored) {
     auto r = t.run("{Enter}" + c.keys + "{Enter}");
     EXPECT_TRUE(r.finished) << c.what << "\n" << t.s.dump();
     EXPECT_EQ(t.var("m_cats"), c.cats) << c.what;
-    if (c.cats == kNamed && c.keys != enters(9)) EXPECT_GT(t.s.bells(), bells) << c.what;
-    if (std::string(c.what).find("refused") != std::string::npos)
+    if (c.cats == kNamed && c.keys != enters(9)) { EXPECT_GT(t.s.bells(), bells) << c.what; }
+    if (std::string(c.what).find("refused") != std::string::npos) {
       EXPECT_TRUE(t.s.showed("Any key to correct errors")) << c.what;
+    }
   }
 }
 

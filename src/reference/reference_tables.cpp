@@ -8,6 +8,7 @@
 #include "platform/os/files.h"
 #include "platform/screen/cp437.h"
 #include "platform/table/table.h"
+#include "platform/value/text.h"
 
 namespace krev::reference {
 
@@ -31,7 +32,7 @@ std::vector<CountryRow> parse_countries(std::string_view text) {
     pos = nl + 1;
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (names::trim(line).empty() || line[0] == '#') continue;
+    if (trim(line).empty() || line[0] == '#') continue;
     std::vector<std::string> f;
     size_t a = 0;
     for (;;) {

@@ -10,6 +10,7 @@
 #include "names/text.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
+#include "platform/value/text.h"
 #include "support/driver.h"
 
 namespace krev::reference {
@@ -65,14 +66,14 @@ TEST(ReferenceTables, InstalledTablesOpenHereAndInAnIndependentReader) {
   EXPECT_GE(ctry.reccount(), 240u);
   ctry.set_order(1);
   ASSERT_TRUE(ctry.seek(Value("AU")));
-  EXPECT_EQ(names::rtrim(ctry.get("cname").text()), "Australia");
-  EXPECT_EQ(names::rtrim(ctry.get("idd").text()), "61");
-  EXPECT_EQ(names::rtrim(ctry.get("intacc").text()), "0011");
-  EXPECT_EQ(names::rtrim(ctry.get("trunkacc").text()), "0");
+  EXPECT_EQ(rtrim(ctry.get("cname").text()), "Australia");
+  EXPECT_EQ(rtrim(ctry.get("idd").text()), "61");
+  EXPECT_EQ(rtrim(ctry.get("intacc").text()), "0011");
+  EXPECT_EQ(rtrim(ctry.get("trunkacc").text()), "0");
   ctry.set_order(2);
   ASSERT_TRUE(ctry.seek(Value("GERMANY")));
   EXPECT_EQ(ctry.get("ccode").text(), "DE");
-  EXPECT_EQ(names::rtrim(ctry.get("cname_tl").text()), "Deutschland");
+  EXPECT_EQ(rtrim(ctry.get("cname_tl").text()), "Deutschland");
 
   EXPECT_EQ(dbfread(home.path() / "krevctry.dbf",
                     "au = [r for r in rows if r['CCODE'] == 'AU'][0]\n"
@@ -121,7 +122,7 @@ TEST(ReferenceTables, TheRunningProgramLoadsTheNameTablesOnceAndReadsThemWhereTh
   table::Table& nse = app.tables.open(s.home() / "kr_nse.dbf", {}, "nse", true);
   nse.go_top();
   nse.replace("per_ent", Value(std::string("E")));
-  std::string word = names::rtrim(nse.get("word").text());
+  std::string word = rtrim(nse.get("word").text());
   names::forget_name_tables(app);
   EXPECT_EQ(app.slots.get<names::NameTables>(), nullptr);
   EXPECT_EQ(names::kr_nse2(names::name_tables(app).noise, word).substr(0, 1), "E");

@@ -1,7 +1,7 @@
 #include "shell/drives.h"
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "platform/value/vars.h"
 
 namespace krev::shell {

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
@@ -16,11 +17,6 @@ std::string day_of_month(const ui::App& app) {
   const Value& v = app.vars.get("m_yymd");
   std::string ymd = v.is_date() ? v.date().yyyymmdd() : app.vars.text("m_yymd");
   return ymd.size() >= 2 ? ymd.substr(ymd.size() - 2) : ymd;
-}
-
-std::string trim_right(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 // Draws TEXT again over itself, highlighted, where it stands in LINE drawn at (ROW, COL).
@@ -82,7 +78,7 @@ void kr_150(ui::App& app) {
 }
 
 void draw_maxim(ui::App& app, const std::string& maxim) {
-  const std::string m = trim_right(maxim);
+  const std::string m = rtrim(maxim);
   const int len = static_cast<int>(m.size());
   const int col = (80 - len) / 2;
   ui::kr_clrto(app, 8, col - 3, 10, col + len - 1 + 3);

@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "shell/drives.h"
 #include "shell/exit_screens.h"
 #include "shell/folder_ops.h"
@@ -73,7 +74,7 @@ class FolderManager {
     for (;;) key_loop_once();
   }
 
-  // 1. The environment defaults of the whole system, the keys of this screen.
+  // Set the environment defaults of the whole system and bind the keys of this screen.
   void environment() {
     while (app_.kb.binding_depth() > 0) app_.kb.pop_bindings();
     app_.kb.clear_bindings();
@@ -84,7 +85,7 @@ class FolderManager {
     for (int n = 3; n <= 10; ++n) app_.kb.program_function_key(n, "");
   }
 
-  // 2. The global settings afresh and the folder manager's defaults.
+  // Read the global settings afresh and set the folder manager's defaults.
   void settings() {
     try {
       read_global_settings(app_);
@@ -103,7 +104,7 @@ class FolderManager {
 
   Date today() const { return hooks_.today ? hooks_.today() : Date::today(); }
 
-  // 3. The title and the F1 box.
+  // Show the title and the F1 box.
   void title() {
     const std::string t = "Krev Folders";
     app_.scr.say(0, (80 - static_cast<int>(t.size())) / 2, t, ui::colours::inv(app_));
@@ -112,7 +113,7 @@ class FolderManager {
     app_.scr.say(2, 75, "Help", ui::colours::hdg(app_));
   }
 
-  // 4. The folder list; the first folder is made when there is none.
+  // Gather the folder list; the first folder is made when there is none.
   void read_list() {
     std::vector<std::string> all = list_folders(app_.home);
     if (all.empty()) {
@@ -131,7 +132,7 @@ class FolderManager {
     current_ = it == folders_.end() ? 0 : static_cast<int>(it - folders_.begin());
   }
 
-  // 5. The list in a block-framed box centred on the screen, the menu line in its bottom edge.
+  // Show the list in a block-framed box centred on the screen, the menu line in its bottom edge.
   void draw_list() {
     const int n = static_cast<int>(folders_.size());
     width_ = static_cast<int>(folder_menu_line(false).size()) + 2;
@@ -153,7 +154,7 @@ class FolderManager {
   bool any_folder() const { return !folders_.empty(); }
   const std::string& highlighted() const { return folders_[static_cast<size_t>(current_)]; }
 
-  // 6. Files that are both in the highlighted folder and in the home folder.
+  // Find the files that are both in the highlighted folder and in the home folder.
   void duplicate_warning() {
     if (!any_folder()) return;
     std::optional<fs::path> dir = find_folder(app_.home, highlighted());
@@ -184,7 +185,7 @@ class FolderManager {
     int code = k->code;
     if (code < 5 || code > 122) return bell();
     char c = static_cast<char>(code);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = ascii_upper(c);
     const int n = static_cast<int>(folders_.size());
     switch (c) {
       case keys::kUp:
@@ -262,7 +263,7 @@ class FolderManager {
     ui::ReadEnd end = ui::kr_read(app_, form);
     app_.scr.show_cursor(false);
     if (end != ui::ReadEnd::past_last || app_.kb.last_key() != keys::kEnter) return std::nullopt;
-    std::string t = os::upper(trim_blanks(value));
+    std::string t = ascii_upper(trim(value));
     if (t.empty()) return std::nullopt;
     return t;
   }

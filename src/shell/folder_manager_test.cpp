@@ -5,7 +5,7 @@
 #include "ui/help.h"
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/drives.h"
 #include "shell/folder_ops.h"
 #include "shell/install.h"

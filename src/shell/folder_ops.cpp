@@ -11,8 +11,9 @@
 #include "platform/os/files.h"
 #include "platform/table/errors.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "output/catalogue.h"
+#include "platform/value/text.h"
 
 namespace krev::shell {
 
@@ -75,13 +76,13 @@ std::vector<fs::path> top_files(const fs::path& folder) {
 }
 
 bool is_catalogue_file(const fs::path& p) {
-  std::string n = os::lower(p.filename().string());
+  std::string n = ascii_lower(p.filename().string());
   return n.rfind("kr_texts.", 0) == 0;
 }
 
 // A short reason for an archive fault, fit for the bottom row.
 std::string reason(const archive::ArchiveError& e) {
-  switch (e.kind) {
+  switch (e.cause) {
     case archive::ArchiveError::Kind::missing: return "a file is missing";
     case archive::ArchiveError::Kind::damaged: return "the archive is damaged";
     case archive::ArchiveError::Kind::unsafe: return "the archive names places outside the folder";
@@ -104,7 +105,7 @@ void move_files(const fs::path& from, const fs::path& into, bool (*skip)(const f
 }
 
 std::string catalogue_key(const table::Table& t) {
-  auto field = [&](const char* name) { return os::lower(trim_blanks(t.get(name).text())); };
+  auto field = [&](const char* name) { return ascii_lower(trim(t.get(name).text())); };
   return field("fdir") + "|" + field("fname") + "|" + field("fext");
 }
 
@@ -138,7 +139,7 @@ void merge_catalogue(const fs::path& restored_dir, const fs::path& old_dbf) {
       } else {
         r.go_to(found->second);
       }
-      if (os::lower(trim_blanks(r.get("fname").text())) != "kr_doc9z") {
+      if (ascii_lower(trim(r.get("fname").text())) != "kr_doc9z") {
         std::vector<std::pair<std::string, Value>> values;
         for (const auto& f : r.fields())
           if (o.field_index(f.name) >= 0) values.emplace_back(f.name, o.get(f.name));
@@ -167,7 +168,7 @@ void clear_current_extracts(const fs::path& folder) {
 
 // Deletes NAME and NAME.dbf, .idx and .fpt from FOLDER, in any letter case.
 void delete_with_companions(const fs::path& folder, const std::string& name) {
-  for (const std::string n : {name, name + ".dbf", name + ".idx", name + ".fpt"}) {
+  for (const std::string& n : {name, name + ".dbf", name + ".idx", name + ".fpt"}) {
     if (std::optional<fs::path> f = os::find_nocase(folder, n)) {
       if (!is_plain_file(fs::directory_entry(*f)) && !is_link(*f)) continue;
       std::error_code ec;
@@ -177,13 +178,6 @@ void delete_with_companions(const fs::path& folder, const std::string& name) {
 }
 
 }  // namespace
-
-std::string trim_blanks(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
 
 bool folder_name_ok(const std::string& name) {
   if (name.empty() || name.size() > 8) return false;
@@ -199,7 +193,7 @@ std::vector<std::string> list_folders(const fs::path& home) {
     if (!it->is_directory(e2)) continue;
     std::string name = it->path().filename().string();
     if (name.rfind(kScratchPrefix, 0) == 0) continue;
-    out.push_back(os::upper(name));
+    out.push_back(ascii_upper(name));
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -235,9 +229,9 @@ const std::vector<std::string>& extract_files() {
 }
 
 fs::path make_folder(const fs::path& home, const std::string& name) {
-  if (!folder_name_ok(os::upper(name))) throw FolderError(kNameRuleError);
+  if (!folder_name_ok(ascii_upper(name))) throw FolderError(kNameRuleError);
   std::optional<fs::path> existing = find_folder(home, name);
-  if (existing && is_link(*existing)) fail("folder " + os::upper(name) + " is a link to another place; it is left alone!");
+  if (existing && is_link(*existing)) fail("folder " + ascii_upper(name) + " is a link to another place; it is left alone!");
   std::optional<fs::path> skeleton = os::find_nocase(home, kSkeletonArchive);
   if (!skeleton) fail("the skeleton kr_skel.zip is missing from \\krev02; nothing was made!");
 
@@ -253,7 +247,7 @@ fs::path make_folder(const fs::path& home, const std::string& name) {
     fs::path target = home / name;
     std::error_code ec;
     fs::rename(scratch.path(), target, ec);
-    if (ec) fail("cannot make the folder " + os::upper(name) + " (" + ec.message() + ")!");
+    if (ec) fail("cannot make the folder " + ascii_upper(name) + " (" + ec.message() + ")!");
     scratch.keep();
     return target;
   }
@@ -271,7 +265,7 @@ fs::path copy_folder(const fs::path& home, const std::string& from, const std::s
   fs::path source = operable_folder(home, from);
   if (!folder_name_ok(to)) throw FolderError(kNameRuleError);
   if (os::find_nocase(home, to)) throw FolderError(" Error: folder name entered must be a new one!  <Any key>");
-  if (!has_na_table(source)) throw FolderError(not_valid_message(os::upper(from)));
+  if (!has_na_table(source)) throw FolderError(not_valid_message(ascii_upper(from)));
 
   Scratch scratch(home, "copy");
   for (const fs::path& f : top_files(source)) {
@@ -292,8 +286,8 @@ fs::path copy_folder(const fs::path& home, const std::string& from, const std::s
     table::Table t(cat, true, "Tx");
     if (std::optional<fs::path> idx = os::find_nocase(home, "kr_texts.idx"))
       t.open_index(table::IndexSpec{*idx, output::catalogue_description_key()});
-    const std::string old_dir = "\\krev02\\" + os::lower(from) + "\\";
-    const std::string new_dir = "\\krev02\\" + os::lower(to) + "\\";
+    const std::string old_dir = "\\krev02\\" + ascii_lower(from) + "\\";
+    const std::string new_dir = "\\krev02\\" + ascii_lower(to) + "\\";
     struct Row {
       std::vector<std::pair<std::string, Value>> values;
       bool deleted;
@@ -302,10 +296,10 @@ fs::path copy_folder(const fs::path& home, const std::string& from, const std::s
     const uint32_t n = t.reccount();
     for (uint32_t r = 1; r <= n; ++r) {
       t.go_to(r);
-      if (os::lower(trim_blanks(t.get("fdir").text())).rfind(old_dir, 0) != 0) continue;
+      if (ascii_lower(trim(t.get("fdir").text())).rfind(old_dir, 0) != 0) continue;
       Row row{{}, t.deleted()};
       for (const auto& f : t.fields())
-        row.values.emplace_back(f.name, os::equals_nocase(f.name, "fdir") ? Value(new_dir) : t.get(f.name));
+        row.values.emplace_back(f.name, equals_ascii_nocase(f.name, "fdir") ? Value(new_dir) : t.get(f.name));
       rows.push_back(std::move(row));
     }
     for (const Row& row : rows) {
@@ -333,9 +327,9 @@ void backup_folder(const fs::path& home, const std::string& folder, const fs::pa
                    const std::string& display) {
   const bool data = !folder.empty();
   fs::path source = data ? operable_folder(home, folder) : home;
-  if (data && os::equals_nocase(folder, "krev02"))
-    fail("folder " + os::upper(folder) + " has the name of \\krev02, whose backup it would replace!");
-  if (data && !has_na_table(source)) throw FolderError(not_valid_message(os::upper(folder)));
+  if (data && equals_ascii_nocase(folder, "krev02"))
+    fail("folder " + ascii_upper(folder) + " has the name of \\krev02, whose backup it would replace!");
+  if (data && !has_na_table(source)) throw FolderError(not_valid_message(ascii_upper(folder)));
   // The archive must not land in the folder it holds.
   std::error_code ec;
   fs::path a = fs::weakly_canonical(fs::absolute(archive), ec);
@@ -366,8 +360,8 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
                     const std::string& display) {
   const bool data = !folder.empty();
   fs::path target = data ? operable_folder(home, folder) : home;
-  if (data && os::equals_nocase(folder, "krev02"))
-    fail("folder " + os::upper(folder) + " has the name of \\krev02, whose backup this is!");
+  if (data && equals_ascii_nocase(folder, "krev02"))
+    fail("folder " + ascii_upper(folder) + " has the name of \\krev02, whose backup this is!");
   std::error_code ec;
   if (!fs::exists(archive, ec)) fail("cannot find file " + display);
 
@@ -383,7 +377,7 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
       if (e.is_dir) return false;
       std::string n = e.name;
       size_t cut = n.find_last_of("/\\");
-      return os::equals_nocase(cut == std::string::npos ? n : n.substr(cut + 1), plain);
+      return equals_ascii_nocase(cut == std::string::npos ? n : n.substr(cut + 1), plain);
     });
   };
   if (data && !holds("krevN&A.dbf")) fail(display + " holds no krev folder; nothing was restored!");

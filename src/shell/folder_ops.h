@@ -16,17 +16,18 @@
 #pragma once
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/value/error.h"
 
 namespace krev::shell {
 
 namespace fs = std::filesystem;
 
 // A refused or failed operation. what() is the bottom-row message, " Error: ...  <Any key>".
-struct FolderError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct FolderError : Error {
+  explicit FolderError(const std::string& what) : Error(ErrorKind::other, what) {}
 };
 
 inline constexpr const char* kNameRuleError =
@@ -37,8 +38,6 @@ inline constexpr const char* kFirstFolder = "Parvane";
 // The folder-name rule: 1 to 8 characters, each a capital A-Z or a digit (a name read from disk
 // is compared in capitals by the callers).
 bool folder_name_ok(const std::string& name);
-// Blanks cut at both ends.
-std::string trim_blanks(const std::string& s);
 
 // The sub-folders of HOME in capitals, sorted by those names; the scratch folders ".krev-..."
 // are left out, every other sub-folder (whatever its name) is listed.

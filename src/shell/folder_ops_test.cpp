@@ -11,7 +11,8 @@
 #include "platform/archive/archive.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "shell/skeleton.h"
 #include "output/catalogue.h"
 
@@ -76,8 +77,8 @@ class FolderOps : public ::testing::Test {
     table::Table t(output::catalogue_path(home_), false, "Tx");
     for (uint32_t n = 1; n <= t.reccount(); ++n) {
       t.go_to(n);
-      out.push_back(std::string(t.deleted() ? "*" : "") + trim_blanks(t.get("fdir").text()) + " " +
-                    trim_blanks(t.get("fname").text()));
+      out.push_back(std::string(t.deleted() ? "*" : "") + trim(t.get("fdir").text()) + " " +
+                    trim(t.get("fname").text()));
     }
     return out;
   }
@@ -94,7 +95,7 @@ TEST_F(FolderOps, FolderNamesKeepTheRule) {
                {"", false},       {"ABCDEFGHI", false}, {"MY CO", false}, {"A&B", false},
                {"A-B", false},    {"parvane", false},  {"..", false},     {"A/B", false}};
   for (const auto& c : cases) EXPECT_EQ(folder_name_ok(c.name), c.ok) << c.name;
-  EXPECT_EQ(trim_blanks("  AB  "), "AB");
+  EXPECT_EQ(trim("  AB  "), "AB");
 }
 
 TEST_F(FolderOps, ListShowsEveryFolderInCapitalsButNotTheScratchOnes) {
@@ -167,7 +168,7 @@ TEST_F(FolderOps, CopyTakesTheFilesAndTheCatalogueRowsAndNeverOverwrites) {
   for (int i = 0; i < 17; ++i) fs::create_directories(home_ / ("F" + std::to_string(10 + i)));
   os::write_atomic(home_ / "F26" / "mine.dbf", "keep");
   for (const char* taken : {"F26", "f26", "copy1", "PARVANE"}) {
-    EXPECT_THROW(copy_folder(home_, "PARVANE", os::upper(taken)), FolderError) << taken;
+    EXPECT_THROW(copy_folder(home_, "PARVANE", ascii_upper(taken)), FolderError) << taken;
   }
   EXPECT_EQ(read(home_ / "F26" / "mine.dbf"), "keep");
   EXPECT_FALSE(fs::exists(home_ / "F26" / "krevN&A.dbf"));
@@ -297,7 +298,7 @@ TEST_F(FolderOps, RestoreBringsTheDataBackWithTheCatalogueMergedAndNoExtracts) {
                                                         "*\\krev02\\parvane\\ after"}));
   table::Table t(output::catalogue_path(home_), false, "Tx");
   t.go_to(1);
-  EXPECT_EQ(trim_blanks(t.get("fdesc").text()), "changed after");
+  EXPECT_EQ(trim(t.get("fdesc").text()), "changed after");
   EXPECT_TRUE(fs::exists(output::catalogue_index_path(home_)));
   EXPECT_FALSE(fs::exists(home_ / "kr_texts.old"));
 }

@@ -6,7 +6,8 @@
 
 #include "platform/os/files.h"
 #include "platform/table/dbf.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "reference/reference_tables.h"
 #include "shell/drives.h"
 #include "shell/settings.h"
@@ -20,7 +21,7 @@ namespace krev::shell {
 bool is_home_folder_name(const fs::path& path) {
   fs::path p = path.lexically_normal();
   if (!p.has_filename()) p = p.parent_path();
-  return os::equals_nocase(p.filename().string(), "krev02");
+  return equals_ascii_nocase(p.filename().string(), "krev02");
 }
 
 Array font_defaults() {

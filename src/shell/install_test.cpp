@@ -7,7 +7,7 @@
 
 #include "platform/os/files.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "platform/archive/archive.h"
 #include "shell/settings.h"
 #include "shell/skeleton.h"

@@ -10,7 +10,8 @@
 #include "platform/os/files.h"
 #include "platform/screen/memory_backend.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "shell/exit_screens.h"
 #include "shell/settings.h"
 #include "ui/colours.h"
@@ -65,11 +66,6 @@ constexpr MenuItem kItems[] = {
     {21, "W  Website Add/Mod/Subscribe/Bounce/Payments"},
 };
 
-std::string trim_left(std::string s) {
-  size_t i = s.find_first_not_of(' ');
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
-
 // Day number of a setting holding a date text (or a date value); 0 when it holds neither.
 int64_t day_of(const Vars& vars, const std::string& name) { return kr_dayno(vars, vars.get(name)); }
 
@@ -92,7 +88,7 @@ void reread_or_quit(ui::App& app) {
   }
 }
 
-// 1. Settings recovery: after a settings save nothing is left in memory.
+// Reads the settings back when a settings save has left nothing in memory.
 void recover_settings(ui::App& app) {
   if (app.vars.has("m_yymd")) return;
   Value prv = app.vars.get("m_prv_choice");
@@ -101,7 +97,7 @@ void recover_settings(ui::App& app) {
   if (prv.defined()) app.vars.set("m_prv_choice", prv);
 }
 
-// 2. Reset to the known state of the menu.
+// Brings the program back to the known state of the menu.
 void reset(ui::App& app) {
   app.tables.set_exclusive_default(true);
   app.slots.set<output::PrintJob>(nullptr);
@@ -118,7 +114,7 @@ void reset(ui::App& app) {
   declare_scratch_variables(app.vars);
 }
 
-// 3. The dates follow the system date when it has changed since they were set.
+// Makes the dates follow the system date when it has changed since they were set.
 void follow_date_change(ui::App& app, Date today) {
   const Value& d = app.vars.get("m_date");
   if (d.is_date() && d.date() == today) return;
@@ -228,7 +224,7 @@ void draw_main_menu(ui::App& app, Date system_date) {
     app.scr.say(r, kBoxLeft, std::string(1, kBlock), hdg);
     app.scr.say(r, kBoxRight, std::string(1, kBlock), hdg);
   }
-  app.scr.say(3, kBoxLeft + 2, "Vers " + trim_left(v.text("m_ver")), hdg);
+  app.scr.say(3, kBoxLeft + 2, "Vers " + ltrim(v.text("m_ver")), hdg);
   app.scr.say(4, kBoxLeft + 1, std::string(static_cast<size_t>(inner), '\xC4'), hdg);
   app.scr.say(5, kBoxLeft + 2, "F1 Help", hdg);
   app.scr.say(6, kBoxLeft + 2, "F2 LookUp", hdg);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys/keys.h"
+#include "platform/value/text.h"
 #include "shell/settings.h"
 #include "shell/test_folder.h"
 #include "ui/colours.h"
@@ -132,13 +133,14 @@ TEST_F(MainMenu, DateAndReindexWarnings) {
     const std::string rest = row.substr(d + 8);
     const std::string shown = rest.substr(0, rest.find_last_not_of(' ') + 1);
     EXPECT_EQ(shown, c.after_dates) << c.stat_ahead << " " << c.system_ahead;
-    if (!c.after_dates.empty() && c.after_dates.rfind(" stat=", 0) == 0)
+    if (!c.after_dates.empty() && c.after_dates.rfind(" stat=", 0) == 0) {
       EXPECT_EQ(s_.cell(12, static_cast<int>(d) + 9).attr, c.stat_warned ? fls : nor);
+    }
     const size_t windows = row.find("Windows=");
-    if (windows != std::string::npos) EXPECT_EQ(s_.cell(12, static_cast<int>(windows)).attr, fls);
+    if (windows != std::string::npos) { EXPECT_EQ(s_.cell(12, static_cast<int>(windows)).attr, fls); }
     const std::string attention = "ATTENTION \xC4\xC4\xC4\xC4\xC4\xC4>";
     EXPECT_EQ(row.find(attention) == 5, c.dates_attention) << row;
-    if (c.dates_attention) EXPECT_EQ(s_.cell(12, 5).attr, fls);
+    if (c.dates_attention) { EXPECT_EQ(s_.cell(12, 5).attr, fls); }
     const std::string rein = s_.raw_row(19);
     EXPECT_EQ(rein.find(attention) == 5, c.reindex_attention) << rein;
     const size_t at = rein.find("last run ") + 9;
@@ -167,7 +169,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
     auto r2 = menu(std::string(c.key) + " ");
     ASSERT_TRUE(r2.script_ended);
     EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
-    EXPECT_EQ(s_.app().vars.text("m_prv_choice"), std::string(1, static_cast<char>(std::toupper(*c.key))));
+    EXPECT_EQ(s_.app().vars.text("m_prv_choice"), std::string(1, ascii_upper(*c.key)));
   }
   Area t = *find_area(areas(), 'T');
   EXPECT_EQ(not_available_message(t), " Transactions are not available in this version.  <Any key>");

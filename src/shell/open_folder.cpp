@@ -6,7 +6,7 @@
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "output/catalogue.h"
@@ -173,11 +173,11 @@ void open_folder(ui::App& app, const std::string& folder) {
 
 void open_folder(ui::App& app, const std::string& folder, const std::vector<Area>& table,
                  const std::function<Date()>& today) {
-  // 1. Only a folder with the N&A table opens.
+  // Open only a folder that holds the N&A table.
   const fs::path dir = checked_folder(app, folder);
   if (dir.empty()) return;
 
-  // 2. The folder becomes current and its settings are read over the global ones.
+  // Make the folder current and read its settings over the global ones.
   Vars& v = app.vars;
   v.set("m_prvfldr", folder);
   try {
@@ -198,14 +198,14 @@ void open_folder(ui::App& app, const std::string& folder, const std::vector<Area
   // The maintainer setting: only the home folder's global file turns it on, never a folder's.
   v.set("m_test", ui::maintainer_mode(app));
 
-  // 3. The global keys and handlers.
+  // Bind the global keys and handlers.
   bind_global_keys(app);
 
-  // 4. The version.
+  // Record the version.
   v.set("m_ver", kVersion);
   v.set("m_ver_in", kVersionDate);
 
-  // 5. The what's-new notice, until that document has been read.
+  // Show the what's-new notice until that document has been read.
   const bool upgrading = upgrade_mode(app);
   if (!v.get("m_wn").is_logical() || upgrading) v.set("m_wn", false);
   if (!v.logical("m_wn")) {
@@ -235,7 +235,7 @@ void open_folder(ui::App& app, const std::string& folder, const std::vector<Area
   ui::kr_fdel(app, "\\krev02\\kr_prn kr_prn kr_prn_n.idx");
   upgrade_catalogue_structure(app);
 
-  // 22 and 23. The dates, the settings saved, the main menu.
+  // Set the dates, save the settings and run the main menu.
   const Date now = today();
   set_opening_dates(app, now);
   v.set("m_date", now);
@@ -243,7 +243,7 @@ void open_folder(ui::App& app, const std::string& folder, const std::vector<Area
   v.set("m_prv_choice", "X");
   main_menu(app, table, today);
 
-  // 24. Back to the folder manager.
+  // Back to the folder manager.
   ui::kr_close(app);
   app.cwd = app.home;
 }

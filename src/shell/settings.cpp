@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 
 namespace krev::shell {
 
@@ -61,20 +61,20 @@ fs::path folder_settings_file(const ui::App& app) { return app.path("krev70a.mem
 void save_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file) {
   // Worked on a copy, so that a file that cannot be written leaves memory as it was.
   Vars folder = vars;
-  // 1. Only settings take part.
+  // Keep only the settings.
   folder.release_if([](const std::string& n) { return !is_setting(n); });
-  // 2. The global list's values are put aside.
+  // Put the global list's values aside.
   Vars global;
   for (const auto& n : global_list())
     if (folder.has(n)) global.set(n, folder.get(n));
-  // 3. The global list and the global families leave the folder's share.
+  // Take the global list and the global families out of the folder's share.
   folder.release_if([](const std::string& n) { return on_global_list(n) || in_global_family(n); });
-  // 4. The folder file, when a data folder is current; otherwise the folder's share is lost.
+  // Write the folder file when a data folder is current; otherwise the folder's share is lost.
   if (!folder_file.empty()) mem_save(folder_file, folder);
-  // 5. The global file.
+  // Write the global file.
   keep_maintainer_switch(global_file, global);
   mem_save(global_file, global);
-  // 6. Nothing remains in memory.
+  // Leave nothing in memory.
   vars.release_all();
 }
 

@@ -6,7 +6,8 @@
 #include <fstream>
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "support/driver.h"
 
 namespace krev::shell {
@@ -87,7 +88,7 @@ TEST_F(SettingsTest, SaveInTheHomeFolderWritesNoFolderFile) {
   save_settings(mem, global(), {});
   EXPECT_EQ(read(global()).names(), (std::vector<std::string>{"m_wn"}));
   for (auto& e : fs::recursive_directory_iterator(home_))
-    EXPECT_NE(os::lower(e.path().filename().string()), "krev70a.mem");
+    EXPECT_NE(ascii_lower(e.path().filename().string()), "krev70a.mem");
 }
 
 TEST_F(SettingsTest, FailedSaveLeavesMemoryAndTheGlobalFile) {

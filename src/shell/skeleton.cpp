@@ -13,7 +13,8 @@
 #include "platform/os/files.h"
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "shell/folder_ops.h"
 #include "query/condition.h"
 
@@ -59,7 +60,7 @@ std::vector<Row> read_pipe_table(const fs::path& file) {
       start = bar + 1;
     }
     if (header.empty()) {
-      for (auto& c : cells) header.push_back(os::lower(c));
+      for (auto& c : cells) header.push_back(ascii_lower(c));
       continue;
     }
     if (cells.size() != header.size())
@@ -86,7 +87,7 @@ std::vector<Row> read_blocks(const fs::path& file) {
     }
     size_t colon = l.find(": ");
     if (colon == std::string::npos) bad(file, n + 1, "a line without \": \"");
-    std::string name = os::lower(l.substr(0, colon));
+    std::string name = ascii_lower(l.substr(0, colon));
     if (cur.count(name)) bad(file, n + 1, "the field " + name + " twice in one block");
     cur[name] = l.substr(colon + 2);
   }
@@ -124,14 +125,14 @@ int period_months(const std::string& sub) {
   static const std::string kPer = "M.Q..H.....Y";
   size_t p = sub.find_first_not_of(' ');
   if (p == std::string::npos) return 0;
-  char c = static_cast<char>(std::toupper(static_cast<unsigned char>(sub[p])));
+  char c = ascii_upper(sub[p]);
   size_t at = kPer.find(c);
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
 table::Structure structure_of(const std::vector<query::FieldSpec>& specs) {
   table::Structure s;
-  for (const auto& f : specs) s.push_back({os::upper(f.name), f.type, f.width, f.decimals, 0});
+  for (const auto& f : specs) s.push_back({ascii_upper(f.name), f.type, f.width, f.decimals, 0});
   return s;
 }
 
@@ -219,7 +220,7 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
     for (const auto& c : rec.comm) comms += c.empty() ? ' ' : c[0];
     if (!alias) rec.set("comms", comms);
     records.push_back(rec);
-    if (!alias) na_by_code[trim_blanks(rec.mcode)] = rec;
+    if (!alias) na_by_code[trim(rec.mcode)] = rec;
   }
 
   // TRANs from their P&R lines as at the stat-date.
@@ -292,7 +293,7 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
   // The N&As take their notes flags and statuses.
   for (names::NaRecord& rec : records) {
     if (std::islower(static_cast<unsigned char>(rec.aok[0]))) continue;
-    const std::string code = trim_blanks(rec.mcode);
+    const std::string code = trim(rec.mcode);
     std::string flag = "N";
     for (const Note& n : notes) {
       if (n.mcode != code) continue;
@@ -303,7 +304,7 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
     rec.set("notes", flag);
     for (const Tran& t : trans)
       if (get(t.text, "mcode") == code && (rec.aok == "Y" || rec.aok == "N" || rec.aok == "D"))
-        rec.set("stat_" + os::lower(get(t.text, "cat")), t.stat);
+        rec.set("stat_" + ascii_lower(get(t.text, "cat")), t.stat);
   }
 
   // The tables.
@@ -364,20 +365,20 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
   for (const Row& c : cfs) {
     std::string code = get(c, "cen_flg");
     code.insert(0, code.size() < 3 ? 3 - code.size() : 0, ' ');
-    const std::string plain = trim_blanks(code);
+    const std::string plain = trim(code);
     int count = 0;
     for (const auto& [mcode, n] : na_by_code) {
       const bool gone = n.aok == "D";
-      const std::string flags = trim_blanks(n.flags);
+      const std::string flags = trim(n.flags);
       if (code == "--D") count += gone;
       else if (code == "--N") count += n.aok == "N";
-      else if (code == "--C") count += !gone && trim_blanks(n.cen).empty();
+      else if (code == "--C") count += !gone && trim(n.cen).empty();
       else if (code == "--F") count += !gone && flags.empty();
       else if (code == "  ?") count += !gone && flags.find(":?:") != std::string::npos;
       else if (plain.size() == 2 && plain[0] == '*') {
         size_t star = flags.find(":*");
         count += star != std::string::npos && flags.find(plain[1], star + 2) != std::string::npos;
-      } else if (trim_blanks(n.cen) == plain) count += 1;
+      } else if (trim(n.cen) == plain) count += 1;
       else count += flags.find(":" + plain + ":") != std::string::npos;
     }
     rows.push_back({{"cen_flg", code}, {"cf_ln1", get(c, "cf_ln1")}, {"cf_ln2", get(c, "cf_ln2")},

@@ -6,7 +6,8 @@
 #include "names/na_record.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "shell/folder_ops.h"
 
 namespace krev::shell {
@@ -25,7 +26,7 @@ class Skeleton : public ::testing::Test {
   fs::path out_;
 };
 
-std::string text(table::Table& t, const char* field) { return trim_blanks(t.get(field).text()); }
+std::string text(table::Table& t, const char* field) { return trim(t.get(field).text()); }
 
 TEST_F(Skeleton, TheSampleOrganisationInItsTables) {
   build_skeleton(source(), out_);

@@ -12,7 +12,7 @@
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/screen/terminal_backend.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/folder_manager.h"
 #include "shell/install.h"
 #include "shell/settings.h"
@@ -60,9 +60,9 @@ void settings_fault(ui::App& app, const std::string& what) {
 
 fs::path marker(const ui::App& app) { return app.path("\\krev02\\kr_in.use"); }
 
-// The start-up from step 2 on; may end through kr_qt (ProgramEnd).
+// The start-up after the bell is set up; may end through kr_qt (ProgramEnd).
 int start(ui::App& app) {
-  // 2. The global settings, completed with the font defaults.
+  // Read the global settings and complete them with the font defaults.
   app.vars.release_all();
   if (is_home_folder_name(app.home)) {
     try {
@@ -76,25 +76,25 @@ int start(ui::App& app) {
       return 1;
     }
   }
-  // 3. The main window: 25 rows of 80 columns in the screen font, titled "Krev02".
+  // Size the main window to 25 rows of 80 columns in the screen font, titled "Krev02".
   if (app.scr.main_rows() != 25 || app.scr.main_cols() != 80) app.scr.resize_main(25, 80);
   app.scr.backend().set_title("Krev02");
 
-  // 4. The working folder.
+  // Refuse to run outside the home folder.
   if (!is_home_folder_name(app.home)) {
     refuse(app, {"Krev02 must ...", "       have \\krev02 as its working directory.",
                  "Please press any key to quit."});
     return 1;
   }
-  // 5. The screen font.
+  // Refuse to run when the screen cannot show the font's glyphs.
   if (!app.scr.backend().can_show_cp437()) {
     refuse(app, {"Tilefont does not appear to be installed.", "Any key to exit Krev & install font."});
     return 1;
   }
-  // 6. The home folder is current.
+  // Make the home folder current.
   app.cwd = app.home;
 
-  // 7 and 8. The single-instance marker, made in one step that no other copy can come between.
+  // Make the single-instance marker in one step that no other copy can come between.
   std::string flag;
   try {
     flag = os::read_file(app.path("\\krev02\\krevflg.dbf"));
@@ -118,9 +118,9 @@ int start(ui::App& app) {
   }
 
   // From here on the program ends through the orderly quit, which removes the marker.
-  // 9. Orphan files that nothing writes any more (the home folder is current).
+  // Delete orphan files that nothing writes any more (the home folder is current).
   ui::kr_fdel(app, "krevex1.dbf krev-ex1.txt");
-  // 10. The installation merges.
+  // Merge what the installation brought.
   try {
     install_merges(app);
   } catch (const MemFileError& e) {
@@ -128,7 +128,7 @@ int start(ui::App& app) {
     if (m.size() > 80) m = m.substr(m.size() - 80);
     ui::kr_qt(app, "An installation file cannot be merged.//" + m + "//Nothing has been changed.", 1);
   }
-  // 11. Everything is released and the folder manager starts.
+  // Release everything and start the folder manager.
   app.vars.release_all();
   kr_fldr(app);
 }
@@ -157,7 +157,7 @@ bool problem_screen(ui::App& app) {
 int krev_startup(ui::App& app) {
   ui::ModuleScope scope(app, "krev");
   try {
-    // 1. The bell and the other hooks; no Escape interrupt.
+    // The bell and the other hooks; no Escape interrupt.
     install_program_hooks(app);
     app.kb.arm_escape(false);
     for (;;) {

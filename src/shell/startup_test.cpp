@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "shell/hooks.h"
 #include "shell/install.h"
 #include "support/driver.h"

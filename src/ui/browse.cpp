@@ -25,8 +25,8 @@ namespace {
 using table::Table;
 
 bool flag_is(const std::string& s, char c) {
-  std::string t = krev::trim(s);
-  return t.size() == 1 && std::toupper(static_cast<unsigned char>(t[0])) == c;
+  std::string t = trim(s, " \t");
+  return t.size() == 1 && ascii_upper(t[0]) == c;
 }
 
 }  // namespace
@@ -46,7 +46,6 @@ using browsing::RowEnv;
 using browsing::accepts;
 using browsing::edit_width;
 using browsing::fit;
-using browsing::pad;
 using browsing::parse_edit;
 using browsing::show_value;
 
@@ -212,7 +211,7 @@ void Browser::enter_cell() {
   const Col& c = cols_[static_cast<size_t>(ccol_)];
   if (!c.editable) return;
   t_->go_to(static_cast<uint32_t>(cur_));
-  ebuf_ = pad(show_value(cell_value(c), &c.info), static_cast<size_t>(edit_width(c.info)));
+  ebuf_ = krev::fit(show_value(cell_value(c), &c.info), static_cast<size_t>(edit_width(c.info)));
   editing_ = true;
   if (!c.desc.picture.empty())
     while (epos_ < static_cast<int>(c.desc.picture.size()) && epos_ + 1 < static_cast<int>(ebuf_.size()) &&
@@ -322,7 +321,7 @@ void Browser::draw() {
     const Col& c = cols_[static_cast<size_t>(i)];
     app_.scr.say(0, x, "\xB3", hdg);
     line[static_cast<size_t>(x)] = '\xC5';
-    app_.scr.say(0, x + 1, pad(c.desc.heading, static_cast<size_t>(c.width)), hdg);
+    app_.scr.say(0, x + 1, krev::fit(c.desc.heading, static_cast<size_t>(c.width)), hdg);
     x += c.width + 1;
   }
   app_.scr.say(1, 0, line, hdg);
@@ -341,9 +340,9 @@ void Browser::draw() {
       std::string text;
       char type = c.field >= 0 ? c.info.type : 'C';
       if (current && i == ccol_ && editing_) {
-        text = pad(ebuf_.substr(static_cast<size_t>(eoff_)), static_cast<size_t>(c.width));
+        text = krev::fit(ebuf_.substr(static_cast<size_t>(eoff_)), static_cast<size_t>(c.width));
       } else if (c.field >= 0 && c.info.type == 'M') {
-        text = pad(t_->get(c.field).is_text() && !t_->get(c.field).text().empty() ? "Memo" : "memo",
+        text = krev::fit(t_->get(c.field).is_text() && !t_->get(c.field).text().empty() ? "Memo" : "memo",
                    static_cast<size_t>(c.width));
       } else {
         Value v = cell_value(c);

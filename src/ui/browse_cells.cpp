@@ -1,6 +1,5 @@
 #include "ui/browse_cells.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,11 +25,6 @@ std::string number_text(double n, int len, int dec) {
 
 }  // namespace
 
-std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string show_value(const Value& v, const table::Field* f) {
   switch (v.type()) {
     case 'C': return v.text();
@@ -46,8 +40,8 @@ std::string show_value(const Value& v, const table::Field* f) {
 }
 
 std::string fit(const std::string& s, char type, int width) {
-  if (type != 'N') return pad(s, static_cast<size_t>(width));
-  std::string t = trim(s);
+  if (type != 'N') return krev::fit(s, static_cast<size_t>(width));
+  std::string t = trim(s, " \t");
   if (static_cast<int>(t.size()) > width) return std::string(static_cast<size_t>(width), '*');
   return std::string(static_cast<size_t>(width) - t.size(), ' ') + t;
 }
@@ -61,7 +55,7 @@ int edit_width(const table::Field& f) {
 }
 
 std::optional<Value> parse_edit(const std::string& text, const table::Field& f) {
-  std::string t = trim(text);
+  std::string t = trim(text, " \t");
   switch (f.type) {
     case 'C': return Value(text);
     case 'N': {
@@ -69,7 +63,7 @@ std::optional<Value> parse_edit(const std::string& text, const table::Field& f) 
       char* end = nullptr;
       double n = std::strtod(t.c_str(), &end);
       if (!end || *end != '\0') return std::nullopt;
-      if (static_cast<int>(trim(number_text(n, 1, f.dec)).size()) > f.len) return std::nullopt;
+      if (static_cast<int>(trim(number_text(n, 1, f.dec), " \t").size()) > f.len) return std::nullopt;
       return Value(n);
     }
     case 'D': {
@@ -82,7 +76,7 @@ std::optional<Value> parse_edit(const std::string& text, const table::Field& f) 
       return Value(Date::from_ymd(y, m, d));
     }
     case 'L': {
-      char c = t.empty() ? 'F' : static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+      char c = t.empty() ? 'F' : ascii_upper(t[0]);
       if (c == 'T' || c == 'Y') return Value(true);
       if (c == 'F' || c == 'N') return Value(false);
       return std::nullopt;

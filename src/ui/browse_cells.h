@@ -21,9 +21,6 @@ std::string show_value(const Value& v, const table::Field* f);
 // other texts cut or padded with blanks.
 std::string fit(const std::string& s, char type, int width);
 
-// S cut or padded with blanks to N characters.
-std::string pad(std::string s, size_t n);
-
 // The number of characters the user edits in a cell of the field F.
 int edit_width(const table::Field& f);
 

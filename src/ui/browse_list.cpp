@@ -5,28 +5,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/value/text.h"
 #include "ui/browse_cells.h"
 
 namespace krev::ui {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -81,7 +65,7 @@ size_t find_row_clause(const std::string& s, size_t from, std::string& word) {
     if (i < from || depth != 0 || !(i == 0 || s[i - 1] == ' ' || s[i - 1] == ',' || s[i - 1] == '\t')) return false;
     for (const char* kw : {"valid", "when"}) {
       size_t n = std::char_traits<char>::length(kw);
-      if (lower(s.substr(i, n)) != kw) continue;
+      if (ascii_lower(s.substr(i, n)) != kw) continue;
       char next = i + n < s.size() ? s[i + n] : ' ';
       if (next == ' ' || next == '\t' || (next == ':' && kw[0] == 'v')) {
         word = kw;
@@ -93,7 +77,7 @@ size_t find_row_clause(const std::string& s, size_t from, std::string& word) {
 }
 
 std::string bracketed(const std::string& s) {
-  std::string t = trim(s);
+  std::string t = trim(s, " \t");
   if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return t.substr(1, t.size() - 2);
   return t;
 }
@@ -101,29 +85,29 @@ std::string bracketed(const std::string& s) {
 BrowseColumn parse_column(const std::string& entry) {
   std::vector<std::string> parts = split_top(entry, ':');
   BrowseColumn col;
-  std::string head = trim(parts[0]);
+  std::string head = trim(parts[0], " \t");
   size_t eq = find_top(head, '=');
   if (eq != std::string::npos) {
-    col.name = trim(head.substr(0, eq));
-    col.expression = trim(head.substr(eq + 1));
+    col.name = trim(head.substr(0, eq), " \t");
+    col.expression = trim(head.substr(eq + 1), " \t");
     if (col.expression.empty())
       throw std::invalid_argument("Browse column " + col.name + " has no expression.");
   } else {
     col.name = head;
   }
   if (!is_name(col.name))
-    throw std::invalid_argument("Browse list entry \"" + trim(entry) + "\" does not name a column.");
+    throw std::invalid_argument("Browse list entry \"" + trim(entry, " \t") + "\" does not name a column.");
   for (size_t i = 1; i < parts.size(); ++i) {
-    std::string c = trim(parts[i]);
+    std::string c = trim(parts[i], " \t");
     if (c.empty()) continue;
-    std::string key = upper(c.substr(0, 1));
+    std::string key = ascii_upper(c.substr(0, 1));
     size_t ceq = c.find('=');
     std::string rest = ceq == std::string::npos ? "" : c.substr(ceq + 1);
-    bool assign = ceq != std::string::npos && trim(c.substr(0, ceq)).size() == 1;
+    bool assign = ceq != std::string::npos && trim(c.substr(0, ceq), " \t").size() == 1;
     if (assign && key == "H") {
       col.heading = bracketed(rest);
     } else if (assign && key == "V") {
-      col.check = trim(rest);
+      col.check = trim(rest, " \t");
       if (col.check.empty()) throw std::invalid_argument("Browse column " + col.name + " has an empty check.");
     } else if (assign && key == "P") {
       col.picture = bracketed(rest);
@@ -147,14 +131,14 @@ BrowseColumn parse_column(const std::string& entry) {
 
 BrowseList parse_browse_list(const std::string& llbrowse) {
   BrowseList list;
-  std::string text = trim(llbrowse);
+  std::string text = trim(llbrowse, " \t");
   std::string word;
   size_t k = find_row_clause(text, 0, word);
   std::string cols = k == std::string::npos ? text : text.substr(0, k);
-  if (!trim(cols).empty()) {
+  if (!trim(cols, " \t").empty()) {
     std::vector<std::string> entries = split_top(cols, ',');
     for (size_t i = 0; i < entries.size(); ++i) {
-      if (trim(entries[i]).empty()) {
+      if (trim(entries[i], " \t").empty()) {
         if (i + 1 == entries.size() && i > 0) continue;  // a comma before the row clauses
         throw std::invalid_argument("Browse list \"" + text + "\" has an empty entry.");
       }
@@ -165,14 +149,14 @@ BrowseList parse_browse_list(const std::string& llbrowse) {
     std::string kw = word;
     size_t next = find_row_clause(text, k + kw.size(), word);
     std::string seg = text.substr(k + kw.size(), next == std::string::npos ? std::string::npos : next - k - kw.size());
-    seg = trim(seg);
-    if (!seg.empty() && seg.back() == ',') seg = trim(seg.substr(0, seg.size() - 1));
+    seg = trim(seg, " \t");
+    if (!seg.empty() && seg.back() == ',') seg = trim(seg.substr(0, seg.size() - 1), " \t");
     if (kw == "valid") {
       if (!seg.empty() && seg[0] == ':') {
-        seg = trim(seg.substr(1));
+        seg = trim(seg.substr(1), " \t");
         if (!seg.empty() && (seg[0] == 'F' || seg[0] == 'f') && (seg.size() == 1 || !is_name_char(seg[1]))) {
           list.row_forced = true;
-          seg = trim(seg.substr(1));
+          seg = trim(seg.substr(1), " \t");
         }
       }
       if (seg.empty()) throw std::invalid_argument("Browse list: \"Valid\" has no check.");
@@ -203,16 +187,16 @@ size_t closing(const std::string& s) {
 
 Call prepare(const std::string& text, const std::map<std::string, BrowseFunction>& functions) {
   Call c;
-  c.text = trim(text);
+  c.text = trim(text, " \t");
   if (c.text.empty()) return c;
   size_t open = c.text.find('(');
   if (open != std::string::npos && closing(c.text) == c.text.size() - 1) {
-    auto it = functions.find(lower(trim(c.text.substr(0, open))));
+    auto it = functions.find(ascii_lower(trim(c.text.substr(0, open), " \t")));
     if (it != functions.end()) {
       c.hook = &it->second;
       std::string inner = c.text.substr(open + 1, c.text.size() - open - 2);
-      if (!trim(inner).empty())
-        for (const std::string& a : split_top(inner, ',')) c.args.push_back(expr::Expr::compile(trim(a)));
+      if (!trim(inner, " \t").empty())
+        for (const std::string& a : split_top(inner, ',')) c.args.push_back(expr::Expr::compile(trim(a, " \t")));
       return c;
     }
   }
@@ -221,7 +205,7 @@ Call prepare(const std::string& text, const std::map<std::string, BrowseFunction
 }
 
 std::optional<Value> RowEnv::field(const std::string& alias, const std::string& name) const {
-  if (buf_ && (alias.empty() || lower(alias) == lower(t_.alias()))) {
+  if (buf_ && (alias.empty() || ascii_lower(alias) == ascii_lower(t_.alias()))) {
     int i = t_.field_index(name);
     if (i >= 0) {
       auto it = buf_->find(i);
@@ -254,7 +238,7 @@ Columns make_columns(const App& app, const table::Table& t, const std::string& l
     if (desc.expression.empty()) {
       c.field = t.field_index(desc.name);
       if (c.field < 0)
-        throw std::invalid_argument("The browse names the field " + upper(desc.name) + ", which table " + t.alias() +
+        throw std::invalid_argument("The browse names the field " + ascii_upper(desc.name) + ", which table " + t.alias() +
                                     " does not have.");
       c.info = t.fields()[static_cast<size_t>(c.field)];
       c.desc.name = c.info.name;

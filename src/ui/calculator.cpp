@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/keys/keys.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "ui/calendar.h"
 #include "ui/colours.h"
 #include "ui/draw.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/keys/keys.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "support/driver.h"
 #include "ui/menu.h"
 

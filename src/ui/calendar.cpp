@@ -1,9 +1,9 @@
 #include "ui/calendar.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "platform/keys/keys.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "platform/value/date_forms.h"
 #include "ui/menu.h"
@@ -18,17 +18,12 @@ const char* const kMonthNames[] = {"January", "February", "March",     "April",
                                    "September", "October", "November", "December"};
 
 bool month_initial(char c) {
-  return std::string("JFMASOND").find(static_cast<char>(std::toupper(static_cast<unsigned char>(c)))) !=
+  return std::string("JFMASOND").find(ascii_upper(c)) !=
          std::string::npos;
 }
 
 bool has_part(const std::string& pattern, const char* part) {
   return pattern.find(part) != std::string::npos;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string two_digits(int n) {
@@ -122,7 +117,7 @@ Date calendar_start(const Vars& vars, const std::string& caldmmmy, const std::st
              yy = has_part(pattern, "yy");
   std::string day = dd ? caldmmmy.substr(0, 2) : "15";
   std::string month = "jan";
-  if (mmm) month = lower(caldmmmy.substr(std::min(caldmmmy.size(), dd ? size_t{2} : size_t{0}), 3));
+  if (mmm) month = ascii_lower(caldmmmy.substr(std::min(caldmmmy.size(), dd ? size_t{2} : size_t{0}), 3));
   std::string year;
   if (yy) {
     year = caldmmmy.size() >= 2 ? caldmmmy.substr(caldmmmy.size() - 2) : caldmmmy;

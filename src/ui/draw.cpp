@@ -14,11 +14,6 @@ namespace {
 
 int cut(double x) { return static_cast<int>(std::floor(x)); }
 
-std::string trim_left(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? "" : s.substr(a);
-}
-
 // Thin single-line glyphs by the arms they reach out with.
 enum Arm : int { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
 
@@ -211,7 +206,7 @@ bool kr_pop_e(App& app, const std::string& err_mess) {
       std::string line = trim(lines[0]);
       app.scr.say(0, 1 + (34 - static_cast<int>(line.size())) / 2, line, a);
     } else {
-      for (int i = 0; i < n; ++i) app.scr.say(i, 1, trim_left(lines[i]), a);
+      for (int i = 0; i < n; ++i) app.scr.say(i, 1, ltrim(lines[i]), a);
     }
     app.scr.say(n == 1 ? 2 : n + 1, 0, " <Any key>", colours::inv(app));
     ring_bell(app);
@@ -237,7 +232,7 @@ bool kr_pop_m(App& app, double row, double col, const std::string& popmess) {
       .with_shadow()
       .with_attr(colours::hdg(app));
   with_popup(app, desc, [&] {
-    for (int i = 0; i < n; ++i) app.scr.say(i + 0.3, 1, trim_left(lines[i]), colours::fls(app));
+    for (int i = 0; i < n; ++i) app.scr.say(i + 0.3, 1, ltrim(lines[i]), colours::fls(app));
     bool cursor = app.scr.cursor_shown();
     app.scr.show_cursor(false);
     kr_beep(app);

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/expr/expr.h"
 #include "platform/os/files.h"
 #include "platform/screen/memory_backend.h"
-#include "platform/table/errors.h"
+#include "platform/settings/mem_file.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/value/error.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "platform/value/date_forms.h"
 #include "ui/draw.h"
@@ -25,22 +25,6 @@
 namespace krev::ui {
 
 namespace {
-
-std::string padded(std::string s, size_t n) {
-  if (s.size() > n) s.resize(n);
-  s.append(n - s.size(), ' ');
-  return s;
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  return s;
-}
-
-std::string ltrim(const std::string& s) {
-  size_t i = s.find_first_not_of(' ');
-  return i == std::string::npos ? "" : s.substr(i);
-}
 
 // Writes all of DATA to FD; false on any failure.
 bool write_all(int fd, const std::string& data) {
@@ -73,7 +57,7 @@ void trim_log(const std::filesystem::path& path, size_t max_lines) {
   if (lines.size() <= max_lines) return;
   std::string out;
   out.reserve(max_lines * 122);
-  for (size_t i = lines.size() - max_lines; i < lines.size(); ++i) out += padded(lines[i], 120) + "\r\n";
+  for (size_t i = lines.size() - max_lines; i < lines.size(); ++i) out += fit(lines[i], 120) + "\r\n";
   os::write_atomic(path, out);
 }
 
@@ -115,14 +99,18 @@ bool is_run_time_error(const std::exception& e) {
 }
 
 int error_number(const std::exception& e) {
-  if (dynamic_cast<const NameRefused*>(&e)) return 4;
-  if (dynamic_cast<const table::TableMissing*>(&e)) return 1;
-  if (dynamic_cast<const table::TableBusy*>(&e)) return 2;
-  if (dynamic_cast<const table::TableError*>(&e)) return 3;
-  if (dynamic_cast<const os::FileError*>(&e)) return 5;
-  if (auto* m = dynamic_cast<const MemFileError*>(&e))
-    return m->kind == MemFileError::Kind::missing ? 1 : 6;
-  if (dynamic_cast<const expr::ExprError*>(&e)) return 7;
+  if (auto* error = dynamic_cast<const Error*>(&e)) {
+    switch (error->kind()) {
+      case ErrorKind::missing: return 1;
+      case ErrorKind::busy: return 2;
+      case ErrorKind::damaged: return 3;
+      case ErrorKind::refused: return 4;
+      case ErrorKind::io: return 5;
+      case ErrorKind::settings: return 6;
+      case ErrorKind::expression: return 7;
+      case ErrorKind::other: return 9;
+    }
+  }
   if (dynamic_cast<const std::bad_alloc*>(&e)) return 8;
   return 9;
 }
@@ -132,10 +120,10 @@ std::string error_log_line(const std::string& version, const std::string& folder
                            const std::string& module, int line, const std::string& message) {
   char hhmm[8];
   std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", std::clamp(hour, 0, 99), std::clamp(minute, 0, 99));
-  std::string place = os::upper(module) + "," + std::to_string(line);
-  std::string l = ltrim(version) + " " + padded("\\" + os::lower(folder), 10) + padded(ddmmmyy, 7) +
-                  " " + hhmm + "  " + padded(place, 15) + rtrim(message);
-  return padded(l, 120);
+  std::string place = ascii_upper(module) + "," + std::to_string(line);
+  std::string l = ltrim(version) + " " + fit("\\" + ascii_lower(folder), 10) + fit(ddmmmyy, 7) +
+                  " " + hhmm + "  " + fit(place, 15) + rtrim(message, " \r\n");
+  return fit(l, 120);
 }
 
 bool append_error_log(const std::filesystem::path& path, const std::string& line,
@@ -155,7 +143,7 @@ bool append_error_log(const std::filesystem::path& path, const std::string& line
         ::close(rfd);
       }
     }
-    data += padded(line, 120) + "\r\n";
+    data += fit(line, 120) + "\r\n";
     ok = write_all(fd, data);
     off_t size = ok ? ::lseek(fd, 0, SEEK_END) : 0;
     if (::close(fd) != 0) ok = false;
@@ -169,12 +157,12 @@ bool append_error_log(const std::filesystem::path& path, const std::string& line
 }
 
 std::string error_module(const App& app, const std::string& module) {
-  if (!module.empty()) return os::upper(module);
+  if (!module.empty()) return ascii_upper(module);
   static const char* const kSkipped[] = {"kr_help1", "kr_ink", "kr_err", "kr_mnu"};
   for (auto it = app.modules.rbegin(); it != app.modules.rend(); ++it) {
-    std::string m = os::lower(*it);
+    std::string m = ascii_lower(*it);
     if (std::none_of(std::begin(kSkipped), std::end(kSkipped), [&](const char* s) { return m == s; }))
-      return os::upper(*it);
+      return ascii_upper(*it);
   }
   return "";
 }
@@ -213,7 +201,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
   const std::string field = app.field_name;
   ModuleScope scope(app, "kr_err");
 
-  // 1-2. Remember where things stood; bell; the environment saved; screen output, no cursor.
+  // Remember where things stood; bell; the environment saved; screen output, no cursor.
   const int cur_r = app.scr.cursor_row(), cur_c = app.scr.cursor_col();
   const bool cursor = app.scr.cursor_shown();
   const int before = app.scr.active_window();
@@ -225,7 +213,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
   app.scr.set_device(screen::Screen::Device::screen);
   app.scr.show_cursor(false);
 
-  // 3-4. The window and what went wrong.
+  // Show the window and what went wrong.
   const screen::WindowSpec desc = screen::WindowSpec::at(4, 25, 4 + 8 + 1, 25 + 45 + 1)
       .with_border(screen::Border::single)
       .with_attr(colours::nor(app));
@@ -233,13 +221,13 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
   const screen::Attr nor = colours::nor(app);
   app.scr.clear(nor);
   std::vector<std::string> lines =
-      wrap_text("ERROR " + std::to_string(number) + ". " + rtrim(message), 45 - 4);
+      wrap_text("ERROR " + std::to_string(number) + ". " + rtrim(message, " \r\n"), 45 - 4);
   for (size_t i = 0; i < lines.size() && i < 2; ++i) app.scr.say(1 + static_cast<int>(i), 4, lines[i], nor);
   app.scr.say(3, 4, "Program = " + module, nor);
   if (lineno > 0) app.scr.say(4, 4, "Line    = " + std::to_string(lineno), nor);
   if (!field.empty()) app.scr.say(5, 4, "Field = " + field, nor);
 
-  // 5. The log line; a log that cannot be written is passed over (never a new error).
+  // Append the log line; a log that cannot be written is passed over (never a new error).
   {
     std::string folder = app.cwd.filename().string();
     if (folder.empty()) folder = app.cwd.parent_path().filename().string();
@@ -256,7 +244,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
                                     module, lineno, message));
   }
 
-  // 6-7. The choice; every other key shows the help for errors.
+  // Wait for the choice; every other key shows the help for errors.
   kr_mnu(app, 7, 4, "", "", "<R>etry   <C>ontinue   <G>o-to-MainMenu ^", 0);
   app.kb.clear();
   char choice = 0;
@@ -278,7 +266,7 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
     if (app.scr.window(win)) app.scr.activate(win);
   }
 
-  // 8. The window closed, the screen and environment as they were.
+  // Close the window and put the screen and environment back as they were.
   app.scr.close_window(win);
   if (before != 0 && app.scr.window(before)) app.scr.activate(before);
   kr_esave(app, "Restore");

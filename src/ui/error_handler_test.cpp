@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <new>
+
+#include "platform/archive/archive.h"
 #include "platform/expr/expr.h"
 #include "platform/os/files.h"
+#include "platform/print/print_error.h"
+#include "platform/screen/memory_backend.h"
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "support/driver.h"
 #include "ui/help.h"
 #include "ui/stacks.h"
@@ -78,6 +84,46 @@ TEST(ErrorNumber, EachKindOfErrorHasItsNumber) {
   EXPECT_EQ(error_number(MemFileError(MemFileError::Kind::missing, "k.mem", 0, "d")), 1);
   EXPECT_EQ(error_number(expr::ExprError("e")), 7);
   EXPECT_EQ(error_number(std::runtime_error("r")), 9);
+}
+
+// Every layer's error is one Error whose kind gives the number, whatever the layer; what() is
+// the message as thrown.
+TEST(ErrorNumber, TheNumberFollowsTheKindOfEveryLayersError) {
+  using AK = archive::ArchiveError::Kind;
+  using MK = MemFileError::Kind;
+  struct Case {
+    std::function<void()> raise;
+    int number;
+    const char* what;
+  } cases[] = {
+      {[] { throw table::TableMissing("no N&A"); }, 1, "no N&A"},
+      {[] { throw MemFileError(MK::missing, "k.mem", 0, "no k.mem"); }, 1, "no k.mem"},
+      {[] { throw archive::ArchiveError(AK::missing, "no zip"); }, 1, "no zip"},
+      {[] { throw table::TableBusy("held"); }, 2, "held"},
+      {[] { throw archive::ArchiveError(AK::damaged, "bad zip"); }, 3, "bad zip"},
+      {[] { throw NameRefused("..\\x"); }, 4, "..\\x"},
+      {[] { throw archive::ArchiveError(AK::unsafe, "../x"); }, 4, "../x"},
+      {[] { throw os::FileError("disk full"); }, 5, "disk full"},
+      {[] { throw print::PrintError("no printer"); }, 5, "no printer"},
+      {[] { throw archive::ArchiveError(AK::write, "cannot write"); }, 5, "cannot write"},
+      {[] { throw MemFileError(MK::unreadable, "k.mem", 0, "unreadable"); }, 6, "unreadable"},
+      {[] { throw MemFileError(MK::unwritable, "k.mem", 0, "unwritable"); }, 6, "unwritable"},
+      {[] { throw expr::ExprError("Type mismatch: C + N"); }, 7, "Type mismatch: C + N"},
+      {[] { throw std::bad_alloc(); }, 8, nullptr},
+      {[] { throw archive::ArchiveError(AK::unsupported, "password"); }, 9, "password"},
+      {[] { throw Error(ErrorKind::other, "odd"); }, 9, "odd"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.raise();
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(error_number(e), c.number) << e.what();
+      EXPECT_TRUE(is_run_time_error(e)) << e.what();
+      if (c.what) { EXPECT_STREQ(e.what(), c.what); }
+    }
+  }
+  EXPECT_FALSE(is_run_time_error(screen::ScriptEnded()));
 }
 
 // A session with the folder Parvane current, version 14.4 and an open table.

@@ -11,7 +11,7 @@ namespace krev::ui {
 void kr_esc(App& app, const std::string& lprog) {
   ModuleScope scope(app, "kr_esc");
   (void)lprog;
-  // 1. Where output went; the environment saved; no interrupt while the handler runs.
+  // Remember where output went, save the environment, no interrupt while the handler runs.
   const int before = app.scr.active_window();
   const bool cursor = app.scr.cursor_shown();
   const auto device = app.scr.device();
@@ -21,7 +21,7 @@ void kr_esc(App& app, const std::string& lprog) {
   app.scr.set_device(screen::Screen::Device::screen);
   app.scr.show_cursor(false);
 
-  // 2. The window.
+  // Show the window.
   const screen::WindowSpec desc = screen::WindowSpec::at(4, 25, 4 + 5 + 1, 25 + 45 + 1)
       .with_border(screen::Border::single)
       .with_attr(colours::nor(app));
@@ -30,7 +30,7 @@ void kr_esc(App& app, const std::string& lprog) {
   app.scr.say(1, 3, "You just pressed escape.", desc.attr);
   kr_mnu(app, 4, 3, "", "", "<Any key>-to-resume   <G>o-to-MainMenu ^", 0);
 
-  // 3. One key.
+  // Wait for one key.
   app.kb.clear();
   int code = 0;
   for (;;) {
@@ -41,7 +41,7 @@ void kr_esc(App& app, const std::string& lprog) {
     }
   }
 
-  // 4. Everything as it was (the restore arms the interrupt again).
+  // Put everything back as it was (the restore arms the interrupt again).
   app.scr.close_window(win);
   if (before != 0 && app.scr.window(before)) app.scr.activate(before);
   kr_esave(app, "Restore");

@@ -4,7 +4,7 @@
 
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "support/driver.h"
 #include "ui/error_handler.h"
 #include "ui/stacks.h"

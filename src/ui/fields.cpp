@@ -38,7 +38,6 @@ int& pending_page_key(App& app) {
   return p->code;
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 }  // namespace
 
@@ -70,7 +69,7 @@ struct Field::Impl {
       std::string fn = rest.substr(1, sp == std::string::npos ? std::string::npos : sp - 1);
       rest = sp == std::string::npos ? "" : rest.substr(sp + 1);
       for (size_t i = 0; i < fn.size(); ++i) {
-        char c = upper(fn[i]);
+        char c = ascii_upper(fn[i]);
         if (c == '!') caps = true;
         if (c == 'K') kclear = true;
         if (c == 'R') rfun = true;
@@ -89,7 +88,7 @@ struct Field::Impl {
       decimals = dot == std::string::npos ? 0 : static_cast<int>(tmpl.size() - dot - 1);
     }
     if (kind == Kind::date) tmpl = "99/99/9999";
-    if (kind == Kind::logical && (tmpl.empty() || (upper(tmpl[0]) != 'Y'))) tmpl = "L";
+    if (kind == Kind::logical && (tmpl.empty() || (ascii_upper(tmpl[0]) != 'Y'))) tmpl = "L";
   }
 
   // The field's length in characters for the current value.
@@ -106,7 +105,7 @@ struct Field::Impl {
   }
   char slot(int p) const {
     if (tmpl.empty() || p >= static_cast<int>(tmpl.size())) return caps ? '!' : 'X';
-    return upper(tmpl[p]) == 'Y' && kind != Kind::logical ? 'Y' : tmpl[p];
+    return ascii_upper(tmpl[p]) == 'Y' && kind != Kind::logical ? 'Y' : tmpl[p];
   }
 
   // The character stored for KEY typed at position P, or 0 when the picture refuses it.
@@ -162,7 +161,7 @@ struct Field::Impl {
       }
       case Kind::logical: {
         bool on = v.is_logical() && v.logical();
-        b = upper(tmpl[0]) == 'Y' ? (on ? "Y" : "N") : (on ? "T" : "F");
+        b = ascii_upper(tmpl[0]) == 'Y' ? (on ? "Y" : "N") : (on ? "T" : "F");
         break;
       }
     }
@@ -210,7 +209,7 @@ struct Field::Impl {
         return Value(dt);
       }
       case Kind::logical:
-        return Value(!b.empty() && (upper(b[0]) == 'T' || upper(b[0]) == 'Y'));
+        return Value(!b.empty() && (ascii_upper(b[0]) == 'T' || ascii_upper(b[0]) == 'Y'));
     }
     return std::nullopt;
   }

@@ -9,6 +9,7 @@
 #include "platform/os/files.h"
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/error_handler.h"
@@ -20,27 +21,9 @@ namespace krev::ui {
 
 namespace {
 
-std::string pad(std::string s, size_t n) {
-  if (s.size() > n) s.resize(n);
-  s.append(n - s.size(), ' ');
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  return s;
-}
-
 bool running(const App& app, const char* module) {
   return std::any_of(app.modules.begin(), app.modules.end(),
-                     [&](const std::string& m) { return os::lower(m) == module; });
+                     [&](const std::string& m) { return ascii_lower(m) == module; });
 }
 
 const table::Structure& help_structure() {
@@ -53,8 +36,8 @@ const table::Structure& help_structure() {
 }
 
 std::vector<std::pair<std::string, Value>> row_values(const HelpRow& r) {
-  return {{"proc_name", Value(os::upper(r.proc))}, {"vari_name", Value(os::upper(r.vari))},
-          {"menu_name", Value(os::upper(r.menu))}, {"acti_wind", Value(os::upper(r.window))},
+  return {{"proc_name", Value(ascii_upper(r.proc))}, {"vari_name", Value(ascii_upper(r.vari))},
+          {"menu_name", Value(ascii_upper(r.menu))}, {"acti_wind", Value(ascii_upper(r.window))},
           {"menu_value", Value(r.value)},          {"menu_ch", Value(r.per_prompt)},
           {"h_ul_rr", Value(r.top)},               {"h_ul_cc", Value(r.left)},
           {"h_lr_rr", Value(r.height)},            {"h_lr_cc", Value(r.width)},
@@ -68,11 +51,11 @@ double number_of(const table::Table& t, const char* field) {
 
 HelpRow read_row(const table::Table& t) {
   HelpRow r;
-  r.proc = rtrim(t.get("proc_name").text());
-  r.vari = rtrim(t.get("vari_name").text());
-  r.menu = rtrim(t.get("menu_name").text());
-  r.window = rtrim(t.get("acti_wind").text());
-  r.value = rtrim(t.get("menu_value").text());
+  r.proc = rtrim(t.get("proc_name").text(), " \r\n");
+  r.vari = rtrim(t.get("vari_name").text(), " \r\n");
+  r.menu = rtrim(t.get("menu_name").text(), " \r\n");
+  r.window = rtrim(t.get("acti_wind").text(), " \r\n");
+  r.value = rtrim(t.get("menu_value").text(), " \r\n");
   Value ch = t.get("menu_ch");
   r.per_prompt = ch.is_logical() && ch.logical();
   r.top = number_of(t, "h_ul_rr");
@@ -136,7 +119,7 @@ int inner_cols(const screen::WindowSpec& s) { return static_cast<int>(s.right - 
 std::vector<std::string> shown_lines(const std::string& text, int width) {
   std::vector<std::string> out;
   for (const std::string& line : text_lines(text))
-    for (std::string& w : wrap_text(rtrim(line), std::max(1, width))) out.push_back(std::move(w));
+    for (std::string& w : wrap_text(rtrim(line, " \r\n"), std::max(1, width))) out.push_back(std::move(w));
   while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
@@ -272,7 +255,7 @@ bool write_exclusive(App& app, uint32_t recno, const HelpRow& row) {
     try {
       table::Table t(help_file(app, ".dbf"), true, "Help");
       t.open_index(table::IndexSpec{help_file(app, ".idx"), kHelpKeyExpr});
-      const bool empty = trim(rtrim(row.text)).empty();
+      const bool empty = trim(rtrim(row.text, " \r\n")).empty();
       if (recno != 0) {
         t.go_to(recno);
         if (!t.eof()) {
@@ -299,7 +282,7 @@ bool write_exclusive(App& app, uint32_t recno, const HelpRow& row) {
 // The maintainer's editing of the situation's own text.
 void edit_situation(App& app, table::Table& t, const HelpSituation& sit) {
   std::string key = sit.key();
-  if (!sit.single) key += pad(sit.prompt, 6);
+  if (!sit.single) key += fit(sit.prompt, 6);
   std::optional<uint32_t> recno = find_row(t, key);
   HelpRow row;
   if (recno) {
@@ -316,7 +299,7 @@ void edit_situation(App& app, table::Table& t, const HelpSituation& sit) {
                             "#" + (recno ? row.proc : sit.module) + ", " + (recno ? row.vari : sit.field);
   if (!edit_lines(app, lines, title, inner_rows(s), inner_cols(s), 100)) return;
   std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + rtrim(lines[i]);
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + rtrim(lines[i], " \r\n");
   row.text = text;
   // The situation's key, which a new row receives here.
   row.proc = sit.module;
@@ -331,26 +314,26 @@ void edit_situation(App& app, table::Table& t, const HelpSituation& sit) {
 }  // namespace
 
 std::string HelpSituation::key() const {
-  if (single) return pad(module, 10);
-  return pad(module, 10) + pad(field, 10) + pad(menu ? "MENU_TO" : "", 10) + pad(window, 10);
+  if (single) return fit(module, 10);
+  return fit(module, 10) + fit(field, 10) + fit(menu ? "MENU_TO" : "", 10) + fit(window, 10);
 }
 
 HelpSituation help_situation(const App& app, const std::string& lpara, const std::string& prompt) {
   static const char* const kPassed[] = {"kr_read", "kr_help1", "kr_ink", "kr_mnu", "krevmsg", "kr_brow2"};
   HelpSituation s;
   for (auto it = app.modules.rbegin(); it != app.modules.rend(); ++it) {
-    std::string m = os::lower(*it);
+    std::string m = ascii_lower(*it);
     if (std::none_of(std::begin(kPassed), std::end(kPassed), [&](const char* p) { return m == p; })) {
-      s.module = os::upper(*it);
+      s.module = ascii_upper(*it);
       break;
     }
   }
-  s.field = os::upper(trim(app.field_name));
-  if (s.field.empty()) s.field = os::upper(trim(lpara));
+  s.field = ascii_upper(trim(app.field_name));
+  if (s.field.empty()) s.field = ascii_upper(trim(lpara));
   s.menu = s.field.empty();
   if (s.menu) s.prompt = prompt.empty() ? "00MT00" : prompt;
   if (int id = app.scr.active_window(); id != 0)
-    if (const screen::WindowSpec* w = app.scr.window(id)) s.window = os::upper(trim(w->name));
+    if (const screen::WindowSpec* w = app.scr.window(id)) s.window = ascii_upper(trim(w->name));
   s.single = s.module == "KR_CALCR" || s.module == "KR_CALDR";
   if (s.single) s.prompt.clear();
   return s;
@@ -363,8 +346,8 @@ bool parse_cross_reference(const std::string& text, std::string& module, std::st
   size_t nl = rest.find_first_of("\r\n");
   if (nl != std::string::npos) rest.resize(nl);
   size_t comma = rest.find(',');
-  module = os::upper(trim(rest.substr(0, comma)));
-  field = comma == std::string::npos ? "" : os::upper(trim(rest.substr(comma + 1)));
+  module = ascii_upper(trim(rest.substr(0, comma)));
+  field = comma == std::string::npos ? "" : ascii_upper(trim(rest.substr(comma + 1)));
   return !module.empty();
 }
 
@@ -391,15 +374,15 @@ void kr_help1(App& app, const std::string& lpara, const std::string& prompt) {
     HelpRow row = read_row(t);
     std::string module, field;
     if (parse_cross_reference(row.text, module, field)) {
-      recno = find_row(t, pad(module, 10) + pad(field, 10));
+      recno = find_row(t, fit(module, 10) + fit(field, 10));
       if (!recno) return no_help(app);
       row = read_row(t);
     } else if (row.per_prompt && !sit.single) {
-      recno = find_row(t, sit.key() + pad(sit.prompt, 6));
+      recno = find_row(t, sit.key() + fit(sit.prompt, 6));
       if (!recno) return no_help(app);
       row = read_row(t);
     }
-    if (trim(rtrim(row.text)).empty()) return no_help(app);
+    if (trim(rtrim(row.text, " \r\n")).empty()) return no_help(app);
     if (std::optional<HelpRow> g = show_row(app, row)) {
       // Only the geometry changes; the key fields keep their values.
       t.go_to(*recno);
@@ -429,9 +412,9 @@ std::vector<HelpRow> parse_help_texts(const std::string& text) {
   std::vector<std::string> body;
   auto finish = [&] {
     if (!cur) return;
-    while (!body.empty() && rtrim(body.back()).empty()) body.pop_back();
+    while (!body.empty() && rtrim(body.back(), " \r\n").empty()) body.pop_back();
     std::string t;
-    for (size_t i = 0; i < body.size(); ++i) t += (i ? "\r\n" : "") + rtrim(body[i]);
+    for (size_t i = 0; i < body.size(); ++i) t += (i ? "\r\n" : "") + rtrim(body[i], " \r\n");
     cur->text = t;
     body.clear();
   };
@@ -455,16 +438,16 @@ std::vector<HelpRow> parse_help_texts(const std::string& text) {
     };
     while (words >> w) {
       size_t eq = w.find('=');
-      std::string name = os::lower(w.substr(0, eq));
+      std::string name = ascii_lower(w.substr(0, eq));
       std::string value = eq == std::string::npos ? "" : w.substr(eq + 1);
       if (name != "at" && value.size() > 10) fail("\"" + value + "\" is longer than 10 characters");
       if (name == "module") {
-        cur->proc = os::upper(value);
+        cur->proc = ascii_upper(value);
         have_module = !value.empty();
       } else if (name == "field") {
-        cur->vari = os::upper(value);
+        cur->vari = ascii_upper(value);
       } else if (name == "window") {
-        cur->window = os::upper(value);
+        cur->window = ascii_upper(value);
       } else if (name == "menu" && eq == std::string::npos) {
         menu = true;
       } else if (name == "prompt") {

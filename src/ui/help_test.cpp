@@ -4,7 +4,7 @@
 
 #include "platform/os/files.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "support/driver.h"
 #include "ui/menu.h"
 #include "ui/tables.h"
@@ -134,7 +134,7 @@ TEST(Help, F1FindsTheTextOfTheSituation) {
     EXPECT_TRUE(r.script_ended);
     const std::string& shows = c.shows == kNoHelp ? kNoHelpStart : c.shows;
     EXPECT_TRUE(s.contains(shows)) << c.shows << "\n" << s.dump();
-    if (c.shows != kNoHelp) EXPECT_TRUE(s.contains(" Help ")) << s.dump();
+    if (c.shows != kNoHelp) { EXPECT_TRUE(s.contains(" Help ")) << s.dump(); }
   }
 }
 

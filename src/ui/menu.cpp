@@ -1,10 +1,10 @@
 #include "ui/menu.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/keys/keys.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/scopes.h"
@@ -20,8 +20,6 @@ std::string two_digits(int n) {
   std::snprintf(buf, sizeof buf, "%02d", n);
   return buf;
 }
-
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 bool has(const std::string& set, char c) { return set.find(c) != std::string::npos; }
 
@@ -146,8 +144,8 @@ void krevmsg(App& app, const std::string& lmsg, int lrow, int lcol, int lfin) {
     }
     if (!repeat) app.scr.say(lrow, col, std::string(1, ch), mark && mark != '|' ? inv : hdg);
     ++col;
-    if (mark == '^' || mark == '~' || mark == '|') options += upper(ch);
-    if (mark == '~') deflt = upper(ch);
+    if (mark == '^' || mark == '~' || mark == '|') options += ascii_upper(ch);
+    if (mark == '~') deflt = ascii_upper(ch);
     mark = 0;
   }
   if (col <= lfin)
@@ -190,7 +188,7 @@ void krevmsg(App& app, const std::string& lmsg, int lrow, int lcol, int lfin) {
         case keys::kPgUp: if (pgup) opt = glyph::kPgUp; break;
         case keys::kPgDn: if (pgdn) opt = glyph::kPgDn; break;
         default:
-          if (code >= 1 && code <= 255) opt = upper(static_cast<char>(code));
+          if (code >= 1 && code <= 255) opt = ascii_upper(static_cast<char>(code));
       }
       if (opt && has(options, *opt)) {
         chosen = std::string(1, *opt);
@@ -232,7 +230,7 @@ std::string kr_ink(App& app, const std::string& lstr, const std::string& lwait) 
       else if (code < 1 || code > 254)
         key = esc;
       else
-        key = std::string(1, upper(static_cast<char>(code)));
+        key = std::string(1, ascii_upper(static_cast<char>(code)));
       char c = key[0];
       bool handled_here = code == keys::kF1 || code == keys::kIns ||
                           (code == keys::kF2 && !has(lstr, glyph::kF2)) ||

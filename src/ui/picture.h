@@ -20,10 +20,9 @@ bool is_template(char p);
 // template) accepts anything as it is.
 char accept(char p, char ch);
 
-// Whether C is a letter of code page 437.
+// Whether C is a letter of code page 437, and C as a capital where code page 437 has one (the
+// text core's rules, for chars).
 bool is_letter(char c);
-
-// C as a capital where code page 437 has one, else C.
 char upper(char c);
 
 }  // namespace krev::ui::picture

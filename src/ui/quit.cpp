@@ -1,6 +1,7 @@
 #include "ui/quit.h"
 
 #include "platform/os/files.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/error_handler.h"
@@ -26,13 +27,13 @@ std::vector<std::string> quit_message_lines(const std::string& lmess) {
 
 void kr_qt(App& app, const std::string& lmess, int exit_code) {
   ModuleScope scope(app, "kr_qt");
-  // 1. Normal colour, a clear screen, no Escape interrupt.
+  // Clear the screen in normal colour, with no Escape interrupt.
   app.kb.arm_escape(false);
   app.scr.set_device(screen::Screen::Device::screen);
   app.scr.activate(0);
   app.scr.clear(colours::nor(app));
 
-  // 2. The message, centred, and a key.
+  // Show the message centred and wait for a key.
   std::vector<std::string> lines = quit_message_lines(lmess);
   if (!lines.empty()) {
     const screen::Attr fls = colours::fls(app);
@@ -48,7 +49,7 @@ void kr_qt(App& app, const std::string& lmess, int exit_code) {
     kr_mnu(app, 24, 0, "Y", "0", " <Any key>", 0);
   }
 
-  // 3. Tables closed, the marker removed.
+  // Close the tables and remove the marker.
   kr_close(app);
   try {
     os::remove_file(app.path("\\krev02\\kr_in.use"));
@@ -56,8 +57,8 @@ void kr_qt(App& app, const std::string& lmess, int exit_code) {
     // A marker that cannot be removed stays; the next start asks about it.
   }
 
-  // 4. The maintainer's exit: the program stays at the maintainer's level with the settings saved.
-  if (os::upper(app.vars.text("m_choice")) == "!" && maintainer_mode(app)) {
+  // The maintainer's exit: the program stays at the maintainer's level with the settings saved.
+  if (ascii_upper(app.vars.text("m_choice")) == "!" && maintainer_mode(app)) {
     app.scr.show_cursor(true);
     app.scr.clear(colours::nor(app));
     app.kb.arm_escape(true);
@@ -74,7 +75,7 @@ void kr_qt(App& app, const std::string& lmess, int exit_code) {
     throw ProgramEnd{exit_code, true};
   }
 
-  // 5. The end.
+  // End the program.
   app.scr.clear(colours::nor(app));
   app.scr.refresh();
   app.vars.release_all();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "support/driver.h"
 
 namespace krev::ui {

@@ -1,9 +1,8 @@
 #include "ui/stacks.h"
 
-#include <cctype>
-
 #include "platform/os/files.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
+#include "platform/value/text.h"
 #include "ui/quit.h"
 
 namespace krev::ui {
@@ -14,7 +13,7 @@ constexpr int kScreens = 5;
 constexpr int kLevels = 9;
 
 char action(const std::string& lact, char fallback) {
-  return lact.empty() ? fallback : static_cast<char>(std::toupper(static_cast<unsigned char>(lact[0])));
+  return lact.empty() ? fallback : ascii_upper(lact[0]);
 }
 
 // The screen stack's arrays, made when a caller has not declared them.

@@ -5,7 +5,7 @@
 #include "platform/os/files.h"
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 #include "support/driver.h"
 #include "ui/quit.h"
 

@@ -1,7 +1,6 @@
 #include "ui/tables.h"
 #include "platform/value/text.h"
 
-#include <cctype>
 #include <optional>
 
 #include "platform/keys/keys.h"
@@ -38,7 +37,7 @@ std::vector<std::string> split_list(const std::string& s) {
 
 // The position of WORD as a whole word (blank before and after, any case) from FROM.
 size_t find_word(const std::string& text, const std::string& word, size_t from = 0) {
-  const std::string l = os::lower(text);
+  const std::string l = ascii_lower(text);
   const std::string w = " " + word + " ";
   size_t at = (" " + l + " ").find(w, from);
   return at;  // in the padded text, the blank before the word is at AT - 1 of TEXT + 1
@@ -65,7 +64,7 @@ OpenText parse_open_text(const std::string& text) {
   for (auto& c : t)
     if (c == '\t') c = ' ';
   // The alias: the text after the first " alias ", trimmed.
-  const std::string l = os::lower(t);
+  const std::string l = ascii_lower(t);
   size_t a = l.find(" alias ");
   std::string head = t;
   if (a != std::string::npos) {
@@ -99,7 +98,7 @@ std::filesystem::path kr_path(const App& app, const std::string& name, const std
 }
 
 bool exclusive_mode(const std::string& lexc) {
-  std::string m = os::upper(trim(lexc));
+  std::string m = ascii_upper(trim(lexc));
   return m == "EX" || m == "EXC" || m == "YES" || m == "ON";
 }
 
@@ -177,7 +176,7 @@ void kr_fdel(App& app, const std::string& lfiles) {
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return;
     auto busy = [&] {
-      std::string ext = os::lower(p.extension().string());
+      std::string ext = ascii_lower(p.extension().string());
       if (ext == ".dbf") return table::in_use(p);
       if (ext == ".fpt" || ext == ".dbt") {
         fs::path d = p;

@@ -21,7 +21,7 @@ namespace krev::ui {
 
 // A name refused because it would leave the home folder.
 struct NameRefused : table::TableError {
-  using table::TableError::TableError;
+  explicit NameRefused(const std::string& what) : table::TableError(ErrorKind::refused, what) {}
 };
 
 // A table-open text taken apart. ALIAS is empty when the text holds no " alias ".

@@ -1,10 +1,10 @@
 #include "ui/viewer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
+#include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/scopes.h"
@@ -15,12 +15,6 @@ namespace {
 
 const screen::Attr kBlackOnWhite{0, 7};
 const screen::Attr kWhiteOnBlack{7, 0};
-
-std::string lower_text(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
 
 
 // Reads a text on the first row of the active target after PROMPT; "" after Esc.
@@ -145,12 +139,12 @@ int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptio
         std::string what = read_line(app, "Find: ", last_find, std::min(50, cols - 7));
         if (what.empty()) break;
         last_find = what;
-        const std::string needle = lower_text(what);
+        const std::string needle = lower(what);
         long from = found_line >= 0 ? found_line + 1 : top;
         bool hit = false;
         for (long n = 0; n < count && !hit; ++n) {
           long i = (from + n) % count;
-          size_t at = lower_text(lines[static_cast<size_t>(i)]).find(needle);
+          size_t at = lower(lines[static_cast<size_t>(i)]).find(needle);
           if (at != std::string::npos) {
             hit = true;
             found_line = i;

@@ -3,24 +3,19 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/keys/keys.h"
 #include "platform/screen/cp437.h"
+#include "platform/value/text.h"
 
 namespace krev::test {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 int named_key(const std::string& name) {
   using namespace keys;
@@ -39,7 +34,7 @@ int named_key(const std::string& name) {
       {"nokey", screen::MemoryBackend::kNoKey},           {"{", '{'},
       {"}", '}'},
   };
-  std::string n = lower(name);
+  std::string n = ascii_lower(name);
   if (auto it = kNames.find(n); it != kNames.end()) return it->second;
   if (n.size() == 6 && n.rfind("ctrl-", 0) == 0 && n[5] >= 'a' && n[5] <= 'z')
     return ctrl(n[5]);

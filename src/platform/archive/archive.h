@@ -10,15 +10,16 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/value/error.h"
 
 namespace krev::archive {
 
 namespace fs = std::filesystem;
 
-struct ArchiveError : std::runtime_error {
+struct ArchiveError : Error {
   enum class Kind {
     missing,      // the archive (or a file to put into one) does not exist
     damaged,      // not a zip archive, truncated, bad checksum, unreadable entry
@@ -26,8 +27,20 @@ struct ArchiveError : std::runtime_error {
     unsupported,  // an entry protected by a password or stored by a method we cannot read
     write,        // the archive or an extracted file could not be written (full disk, rights)
   };
-  ArchiveError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
-  Kind kind;
+  ArchiveError(Kind cause, const std::string& message) : Error(error_kind(cause), message), cause(cause) {}
+  Kind cause;
+
+ private:
+  static ErrorKind error_kind(Kind cause) {
+    switch (cause) {
+      case Kind::missing: return ErrorKind::missing;
+      case Kind::damaged: return ErrorKind::damaged;
+      case Kind::unsafe: return ErrorKind::refused;
+      case Kind::write: return ErrorKind::io;
+      case Kind::unsupported: break;
+    }
+    return ErrorKind::other;
+  }
 };
 
 // Reported while an operation runs, so that a screen can show what it is doing: once when an

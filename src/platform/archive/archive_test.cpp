@@ -171,7 +171,7 @@ TEST_F(ArchiveTest, FailedBackupLeavesTheOlderArchiveAndNoScratchFile) {
     write_zip(zip, {{p("home/Parvane"), "Parvane"}, {p("home/gone.dbf"), "gone.dbf"}});
     FAIL() << "a missing source must fail";
   } catch (const ArchiveError& e) {
-    EXPECT_EQ(e.kind, Kind::missing);
+    EXPECT_EQ(e.cause, Kind::missing);
     EXPECT_NE(std::string(e.what()).find("gone.dbf"), std::string::npos);
   }
   EXPECT_EQ(os::read_file(zip), old);
@@ -262,7 +262,7 @@ TEST_F(ArchiveTest, EntriesThatWouldLeaveTheTargetAreRefusedBeforeAnythingIsWrit
         extract(zip, p("out"), mode);
         ADD_FAILURE() << "extract accepted " << c.name;
       } catch (const ArchiveError& e) {
-        EXPECT_EQ(e.kind, Kind::unsafe);
+        EXPECT_EQ(e.cause, Kind::unsafe);
         EXPECT_NE(std::string(e.what()).find("nothing was restored"), std::string::npos);
       }
       EXPECT_TRUE(fs::is_empty(p("out")));
@@ -279,7 +279,7 @@ TEST_F(ArchiveTest, LinksOnDiskUnderTheTargetAreNotFollowed) {
     extract(p("a.zip"), p("out"), Paths::keep);
     FAIL() << "wrote through a link";
   } catch (const ArchiveError& e) {
-    EXPECT_EQ(e.kind, Kind::unsafe);
+    EXPECT_EQ(e.cause, Kind::unsafe);
   }
   EXPECT_TRUE(fs::is_empty(p("elsewhere")));
 }
@@ -315,7 +315,7 @@ TEST_F(ArchiveTest, DamagedArchivesGetATypedErrorAndRestoreNothing) {
         f();
       } catch (const ArchiveError& e) {
         EXPECT_NE(std::string(e.what()).find("bad.zip"), std::string::npos) << e.what();
-        return e.kind;
+        return e.cause;
       }
       return Kind::write;  // stands for "no error"
     };
@@ -328,7 +328,7 @@ TEST_F(ArchiveTest, DamagedArchivesGetATypedErrorAndRestoreNothing) {
     list(p("absent.zip"));
     FAIL();
   } catch (const ArchiveError& e) {
-    EXPECT_EQ(e.kind, Kind::missing);
+    EXPECT_EQ(e.cause, Kind::missing);
   }
 }
 

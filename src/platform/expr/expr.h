@@ -19,10 +19,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/value/error.h"
 #include "platform/value/value.h"
 
 namespace krev::expr {
@@ -30,8 +30,8 @@ namespace krev::expr {
 // An expression that does not parse, names something unknown, or meets a value of the wrong
 // type. what() is a short message fit for the user: "Syntax error at ...", "Unknown field or
 // variable: xyz", "Unknown function: xyz", "Type mismatch: C + N", "Division by zero".
-struct ExprError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct ExprError : Error {
+  explicit ExprError(const std::string& what) : Error(ErrorKind::expression, what) {}
 };
 
 // Where names are looked up while evaluating. Names and aliases arrive in lower case.

@@ -7,6 +7,7 @@
 #include "platform/expr/compare.h"
 #include "platform/expr/expr.h"
 #include "platform/expr/numbers.h"
+#include "platform/value/text.h"
 
 namespace krev::expr {
 namespace {
@@ -76,17 +77,6 @@ size_t length_arg(Fn fn, const Value* const* a, int i) {
   return static_cast<size_t>(n);
 }
 
-bool is_blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string rtrim(const std::string& s) {
-  const size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-std::string ltrim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 char fill_arg(Fn fn, const Value* const* a, int n) {
   if (n < 3) return ' ';
   const std::string& f = text_arg(fn, a, 2);
@@ -113,8 +103,7 @@ const char* const kMonths[] = {"January", "February", "March",     "April",   "M
 const std::vector<FnInfo>& all_functions() { return kFunctions; }
 
 const FnInfo* find_function(const std::string& name) {
-  std::string up;
-  for (char c : name) up += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  const std::string up = ascii_upper(name);
   for (const auto& f : kFunctions)
     if (up == f.name) return &f;
   if (up.size() < 4) return nullptr;
@@ -158,12 +147,9 @@ void call_function(Fn fn, const Value* const* a, int n, const Env& env, Value& o
     }
     case Fn::Upper:
     case Fn::Lower: {
-      std::string s = text_arg(fn, a, 0);
-      for (auto& c : s) {
-        if (fn == Fn::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (fn == Fn::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      }
-      out = std::move(s);
+      // ASCII case only: index keys built with UPPER() must not change with the case rules.
+      const std::string s = text_arg(fn, a, 0);
+      out = fn == Fn::Upper ? ascii_upper(s) : ascii_lower(s);
       return;
     }
     case Fn::Trim:

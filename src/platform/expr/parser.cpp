@@ -5,6 +5,7 @@
 #include "platform/expr/expr.h"
 #include "platform/expr/node.h"
 #include "platform/expr/numbers.h"
+#include "platform/value/text.h"
 
 namespace krev::expr {
 
@@ -38,7 +39,6 @@ constexpr int kMaxNodes = 2000;   // nodes of one tree
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 class Lexer {
  public:
@@ -59,7 +59,7 @@ class Lexer {
     if (i_ >= s_.size()) return t;
     const char c = s_[i_];
     if (is_letter(c)) {
-      while (i_ < s_.size() && (is_letter(s_[i_]) || is_digit(s_[i_]))) t.text += lower(s_[i_++]);
+      while (i_ < s_.size() && (is_letter(s_[i_]) || is_digit(s_[i_]))) t.text += ascii_lower(s_[i_++]);
       t.kind = Tok::Ident;
       if (t.text == "and") t.kind = Tok::And;
       else if (t.text == "or") t.kind = Tok::Or;
@@ -136,7 +136,7 @@ class Lexer {
     // .T. .F. .Y. .N. .AND. .OR. .NOT.
     size_t j = i_ + 1;
     std::string w;
-    while (j < s_.size() && is_letter(s_[j])) w += lower(s_[j++]);
+    while (j < s_.size() && is_letter(s_[j])) w += ascii_lower(s_[j++]);
     if (j < s_.size() && s_[j] == '.') {
       Tok k = Tok::End;
       if (w == "t" || w == "y") { t.logical = true; k = Tok::Logical; }

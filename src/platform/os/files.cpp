@@ -11,28 +11,16 @@
 #include <random>
 #include <sstream>
 
+#include "platform/value/text.h"
+
 namespace krev::os {
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool equals_nocase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && lower(a) == lower(b);
-}
 
 std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name) {
   std::error_code ec;
   fs::path exact = dir / name;
   if (fs::exists(exact, ec)) return exact;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (equals_nocase(it->path().filename().string(), name)) return it->path();
+    if (equals_ascii_nocase(it->path().filename().string(), name)) return it->path();
   }
   return std::nullopt;
 }
@@ -59,7 +47,7 @@ fs::path resolve(const fs::path& home, const fs::path& cwd, const std::string& n
   std::string n = name;
   // A drive letter means nothing on this platform.
   if (n.size() >= 2 && std::isalpha(static_cast<unsigned char>(n[0])) && n[1] == ':') n = n.substr(2);
-  std::string l = lower(n);
+  std::string l = ascii_lower(n);
   for (auto& c : l) if (c == '/') c = '\\';
   const std::string root = "\\krev02";
   if (l == root) return home;

@@ -3,16 +3,17 @@
 #pragma once
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
+
+#include "platform/value/error.h"
 
 namespace krev::os {
 
 namespace fs = std::filesystem;
 
 // A failed file operation; what() is a message fit for the user, naming the file.
-struct FileError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct FileError : Error {
+  explicit FileError(const std::string& what) : Error(ErrorKind::io, what) {}
 };
 
 // Finds NAME in DIR without regard to letter case: the exact name when it exists, otherwise the
@@ -27,10 +28,6 @@ fs::path resolve(const fs::path& home, const fs::path& cwd, const std::string& n
 
 // Same, element by element, under BASE only.
 fs::path resolve_under(const fs::path& base, const std::string& relative);
-
-bool equals_nocase(const std::string& a, const std::string& b);
-std::string lower(std::string s);
-std::string upper(std::string s);
 
 // Writes DATA to a new file beside PATH, flushes it to disk and renames it over PATH, so that a
 // crash leaves the old file or the new one, never a half-written one. Throws FileError.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/os/files.h"
+#include "platform/value/text.h"
 
 namespace krev::print {
 
@@ -45,7 +46,7 @@ bool has_box_glyphs(FcCharSet* cs) {
 std::vector<FontFace> fixed_pitch_faces() {
   std::map<std::string, FontFace> by_name;  // lower-case family -> face
   each_font(":spacing=mono", [&](const std::string& family, FcCharSet* cs) {
-    FontFace& f = by_name.try_emplace(os::lower(family), FontFace{family, false}).first->second;
+    FontFace& f = by_name.try_emplace(ascii_lower(family), FontFace{family, false}).first->second;
     f.box_glyphs = f.box_glyphs || has_box_glyphs(cs);
   });
   std::vector<FontFace> out;
@@ -57,7 +58,7 @@ std::string face_to_use(const std::string& face) {
   std::string found;
   if (!face.empty() && face.find_first_of(":,-\\") == std::string::npos) {
     each_font("", [&](const std::string& family, FcCharSet*) {
-      if (found.empty() && os::equals_nocase(family, face)) found = family;
+      if (found.empty() && equals_ascii_nocase(family, face)) found = family;
     });
   }
   return found.empty() ? kDefaultFace : found;

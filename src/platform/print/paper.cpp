@@ -1,19 +1,18 @@
 #include "platform/print/paper.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <string>
+
+#include "platform/value/text.h"
 
 namespace krev::print {
 
 namespace {
 
 bool names_a4(std::string v) {
-  for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.pop_back();
-  while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.erase(0, 1);
+  v = trim(ascii_lower(v), " \t\n\v\f\r");
   if (v.rfind("iso_a4_", 0) == 0) return true;
   if (v.size() >= 10 && v.compare(v.size() - 10, 10, "_210x297mm") == 0) return true;
   // PPD names: "A4", "A4Small", and variants after a point ("A4.Borderless").

@@ -16,7 +16,7 @@ struct PdfOptions {
   std::string face = kDefaultFace;  // a face not installed falls back to kDefaultFace
   double size_pt = 9;               // the font's size; also the distance between lines
   Paper paper = Paper::a4;
-  std::string title;                // the document's title in the PDF
+  std::string title{};              // the document's title in the PDF
 };
 
 // The pages of a print job: each page its lines, in code page 437, without line ends.

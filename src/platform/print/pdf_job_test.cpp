@@ -9,6 +9,7 @@
 
 #include "platform/os/files.h"
 #include "platform/screen/cp437.h"
+#include "platform/value/text.h"
 
 namespace krev::print {
 namespace {
@@ -184,7 +185,7 @@ TEST(Fonts, FixedPitchFacesHoldTheDefaultWithItsBoxGlyphs) {
   EXPECT_TRUE(it->box_glyphs);
   for (const auto& f : faces) EXPECT_NE(f.family, "DejaVu Sans") << "a proportional face listed";
   for (size_t i = 1; i < faces.size(); ++i)
-    EXPECT_NE(os::lower(faces[i - 1].family), os::lower(faces[i].family)) << "listed twice";
+    EXPECT_NE(ascii_lower(faces[i - 1].family), ascii_lower(faces[i].family)) << "listed twice";
 }
 
 }  // namespace

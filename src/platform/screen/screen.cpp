@@ -1,9 +1,10 @@
 #include "platform/screen/screen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <stdexcept>
+
+#include "platform/value/text.h"
 
 namespace krev::screen {
 
@@ -14,10 +15,9 @@ namespace {
 // A colour code: letters of B (1), G (2), R (4) in any order, or N (0) or W (7), then "+" or
 // "*" for the bright form; blanks around are ignored.
 std::optional<int> parse_code(std::string_view code) {
-  size_t a = code.find_first_not_of(' ');
-  if (a == std::string_view::npos) return std::nullopt;
-  size_t b = code.find_last_not_of(' ');
-  code = code.substr(a, b - a + 1);
+  const std::string trimmed = trim(code);
+  if (trimmed.empty()) return std::nullopt;
+  code = trimmed;
   bool bright = false;
   while (!code.empty() && (code.back() == '+' || code.back() == '*')) {
     bright = true;
@@ -27,7 +27,7 @@ std::optional<int> parse_code(std::string_view code) {
   int n = 0;
   std::string seen;
   for (char ch : code) {
-    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    char c = ascii_upper(ch);
     if (seen.find(c) != std::string::npos) return std::nullopt;
     seen += c;
     switch (c) {

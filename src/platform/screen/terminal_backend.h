@@ -3,15 +3,16 @@
 // keyboard (and mouse clicks) as the system's key codes. One at a time per process; the
 // destructor gives the terminal back as it was.
 #pragma once
-#include <stdexcept>
+#include <string>
 
 #include "platform/screen/screen.h"
+#include "platform/value/error.h"
 
 namespace krev::screen {
 
 // The terminal could not be taken over (no terminal, unknown terminal type).
-struct TerminalError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct TerminalError : Error {
+  explicit TerminalError(const std::string& what) : Error(ErrorKind::other, what) {}
 };
 
 class TerminalBackend : public Backend {

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "platform/os/files.h"
 #include "platform/table/errors.h"
+#include "platform/value/text.h"
 
 namespace krev::table {
 
@@ -222,9 +222,9 @@ void DbfFile::parse_header(const std::string& h, uint64_t size) {
   for (size_t at = 32; at + 32 <= h.size() && p[at] != 0x0D; at += 32) {
     const unsigned char* d = p + at;
     std::string n;
-    for (int i = 0; i < 11 && d[i] != 0; ++i) n += static_cast<char>(std::toupper(d[i]));
+    for (int i = 0; i < 11 && d[i] != 0; ++i) n += ascii_upper(static_cast<char>(d[i]));
     while (!n.empty() && n.back() == ' ') n.pop_back();
-    raw.push_back({n, static_cast<char>(std::toupper(d[11])), d[16], d[17]});
+    raw.push_back({n, ascii_upper(static_cast<char>(d[11])), d[16], d[17]});
   }
   if (raw.empty()) throw TableError("Table " + nm + " is damaged (no field descriptors).");
   auto total = [&](bool wide_c) {
@@ -270,7 +270,7 @@ int DbfFile::field_index(const std::string& name) const {
     if (f.size() != name.size()) continue;
     bool eq = true;
     for (size_t j = 0; j < f.size() && eq; ++j)
-      eq = f[j] == std::toupper(static_cast<unsigned char>(name[j]));
+      eq = f[j] == ascii_upper(name[j]);
     if (eq) return static_cast<int>(i);
   }
   return -1;

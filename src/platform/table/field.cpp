@@ -7,15 +7,11 @@
 #include <set>
 
 #include "platform/table/errors.h"
+#include "platform/value/text.h"
 
 namespace krev::table {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool valid_name(const std::string& n) {
   if (n.empty() || n.size() > 10 || !std::isalpha(static_cast<unsigned char>(n[0]))) return false;
@@ -38,8 +34,8 @@ Structure checked_structure(Structure fields, const std::string& what) {
   std::set<std::string> seen;
   int offset = 1;
   for (auto& f : fields) {
-    f.name = upper(f.name);
-    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+    f.name = ascii_upper(f.name);
+    f.type = ascii_upper(f.type);
     if (!valid_name(f.name))
       throw TableError("Table " + what + ": field name \"" + f.name + "\" is not allowed.");
     if (!seen.insert(f.name).second)

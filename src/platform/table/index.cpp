@@ -1,12 +1,12 @@
 #include "platform/table/index.h"
 
-#include <cctype>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/os/files.h"
 #include "platform/table/errors.h"
+#include "platform/value/text.h"
 
 namespace krev::table {
 
@@ -55,13 +55,6 @@ struct Reader {
   }
 };
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
-
 }  // namespace
 
 std::string key_bytes(const Value& v) {
@@ -85,14 +78,14 @@ std::string key_bytes(const Value& v) {
 }
 
 Index::Index(fs::path path, std::string key, bool unique, const DbfFile& dbf)
-    : path_(std::move(path)), key_(trim(key)), unique_(unique), fields_sig_(fields_signature(dbf.fields())) {
+    : path_(std::move(path)), key_(trim(key, " \t")), unique_(unique), fields_sig_(fields_signature(dbf.fields())) {
   if (key_.empty()) throw TableError("Index " + path_.filename().string() + " has no key.");
   // A plain list of fields: name + name + ..., each a text or date field of the table.
   plain_ = true;
   size_t start = 0;
   while (plain_) {
     size_t plus = key_.find('+', start);
-    std::string part = trim(key_.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+    std::string part = trim(key_.substr(start, plus == std::string::npos ? std::string::npos : plus - start), " \t");
     int i = dbf.field_index(part);
     if (i < 0 || (dbf.fields()[i].type != 'C' && dbf.fields()[i].type != 'D')) plain_ = false;
     else slices_.emplace_back(dbf.fields()[i].offset, dbf.fields()[i].len);

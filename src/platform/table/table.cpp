@@ -3,22 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/os/files.h"
 #include "platform/table/workareas.h"
+#include "platform/value/text.h"
 #include "platform/value/vars.h"
 
 namespace krev::table {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool same(const std::string& a, const std::string& b) { return a.size() == b.size() && lower(a) == lower(b); }
 
 uint32_t memo_block(std::string_view b) {
   if (b.size() == 4) {
@@ -63,7 +56,7 @@ class Table::RecEnv : public expr::Env {
   }
   bool text_at(int slot, std::string_view& out) const override { return t_.text_in(rec_, slot, out); }
   std::optional<Value> field(const std::string& alias, const std::string& name) const override {
-    if (!alias.empty() && !same(alias, t_.alias_)) return t_.field(alias, name);
+    if (!alias.empty() && !equals_ascii_nocase(alias, t_.alias_)) return t_.field(alias, name);
     int i = t_.field_index(name);
     if (i < 0) return std::nullopt;
     return t_.value_in(rec_, i);
@@ -102,7 +95,7 @@ std::optional<IndexSpec> standard_index_key(const std::string& file_name) {
       {"kr_nse_w", "word"},
       {"tempal1", "alias + mcode + aok"},
   };
-  std::string n = lower(fs::path(file_name).filename().string());
+  std::string n = ascii_lower(fs::path(file_name).filename().string());
   if (n.size() > 4 && n.substr(n.size() - 4) == ".idx") n.resize(n.size() - 4);
   for (const auto& [name, key] : keys)
     if (n == name) return IndexSpec{fs::path(file_name), key, false};
@@ -233,10 +226,7 @@ void Table::set_order(int n) {
 }
 
 void Table::set_filter(const std::string& expression) {
-  std::string t = expression;
-  while (!t.empty() && (t.back() == ' ')) t.pop_back();
-  size_t a = t.find_first_not_of(' ');
-  t = a == std::string::npos ? std::string() : t.substr(a);
+  const std::string t = trim(expression);
   if (t.empty()) {
     filter_.reset();
     filter_text_.clear();
@@ -446,7 +436,7 @@ Value Table::get(const std::string& name) const {
 }
 
 std::optional<Value> Table::field(const std::string& alias, const std::string& name) const {
-  if (!alias.empty() && !same(alias, alias_)) {
+  if (!alias.empty() && !equals_ascii_nocase(alias, alias_)) {
     if (!areas_) return std::nullopt;
     Table* t = areas_->find(alias);
     if (!t) return std::nullopt;
@@ -460,9 +450,9 @@ std::optional<Value> Table::field(const std::string& alias, const std::string& n
 // Slots 0 .. fields - 1 are this table's fields; later slots name a field of another alias,
 // looked up afresh on every read (what stands in another area may change).
 int Table::slot(const std::string& alias, const std::string& name) const {
-  if (alias.empty() || same(alias, alias_)) return field_index(name);
+  if (alias.empty() || equals_ascii_nocase(alias, alias_)) return field_index(name);
   for (size_t k = 0; k < foreign_.size(); ++k)
-    if (same(foreign_[k].first, alias) && same(foreign_[k].second, name))
+    if (equals_ascii_nocase(foreign_[k].first, alias) && equals_ascii_nocase(foreign_[k].second, name))
       return static_cast<int>(fields().size() + k);
   foreign_.emplace_back(alias, name);
   return static_cast<int>(fields().size() + foreign_.size() - 1);

@@ -45,7 +45,7 @@ class WorkAreas;
 // missing or unreadable; an existing one carries its own key.
 struct IndexSpec {
   fs::path path;
-  std::string key;      // empty: take it from the file (or from standard_index_key)
+  std::string key{};    // empty: take it from the file (or from standard_index_key)
   bool unique = false;
 };
 

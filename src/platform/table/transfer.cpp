@@ -2,7 +2,6 @@
 #include "platform/value/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,11 +12,6 @@
 namespace krev::table {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 void write_text(const fs::path& to, const std::string& data) {
   try {
@@ -172,7 +166,7 @@ Structure insert_after(Structure s, const std::string& after, Field field) {
     return s;
   }
   for (size_t i = 0; i < s.size(); ++i)
-    if (upper(s[i].name) == upper(after)) {
+    if (ascii_upper(s[i].name) == ascii_upper(after)) {
       s.insert(s.begin() + static_cast<long>(i) + 1, field);
       return s;
     }
@@ -181,7 +175,7 @@ Structure insert_after(Structure s, const std::string& after, Field field) {
 
 Structure widen(Structure s, const std::string& name, int len) {
   for (auto& f : s)
-    if (upper(f.name) == upper(name)) {
+    if (ascii_upper(f.name) == ascii_upper(name)) {
       f.len = len;
       return s;
     }
@@ -226,7 +220,7 @@ void sort_to(Table& from, const fs::path& to, const std::vector<std::string>& on
     bool desc = false;
     size_t slash = s.find('/');
     if (slash != std::string::npos) {
-      desc = upper(trim(s.substr(slash + 1))).rfind("D", 0) == 0;
+      desc = ascii_upper(trim(s.substr(slash + 1))).rfind("D", 0) == 0;
       s = trim(s.substr(0, slash));
     }
     int i = from.field_index(s);

@@ -1,19 +1,9 @@
 #include "platform/table/workareas.h"
 
-#include <cctype>
-
 #include "platform/table/table.h"
+#include "platform/value/text.h"
 
 namespace krev::table {
-
-namespace {
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
 
 struct WorkAreas::Impl {
   std::map<int, std::unique_ptr<Table>> areas;
@@ -42,9 +32,9 @@ void WorkAreas::select(int area) {
 }
 
 int WorkAreas::area_of(const std::string& alias) const {
-  const std::string a = lower(alias);
+  const std::string a = ascii_lower(alias);
   for (const auto& [n, t] : impl_->areas)
-    if (t && lower(t->alias()) == a) return n;
+    if (t && ascii_lower(t->alias()) == a) return n;
   return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/value/text.h"
+
 namespace krev {
 namespace {
 
@@ -83,7 +85,7 @@ std::string month_table(const Vars& vars) {
 int month_number(const Vars& vars, const std::string& letters) {
   if (letters.size() != 3) return 0;
   std::string key = "*";
-  for (char c : letters) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  key += ascii_lower(letters);
   const std::string table = month_table(vars);
   for (size_t p = table.find(key); p != std::string::npos; p = table.find(key, p + 1))
     if (p % 8 == 0) return static_cast<int>(p / 8) + 1;

@@ -1,13 +1,11 @@
 #include "platform/value/vars.h"
 
-#include <cctype>
+#include "platform/value/text.h"
 
 namespace krev {
 
 std::string Vars::key(const std::string& name) {
-  std::string k = name;
-  for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return k;
+  return ascii_lower(name);
 }
 
 bool Vars::has(const std::string& name) const { return vars_.count(key(name)) > 0; }

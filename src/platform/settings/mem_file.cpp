@@ -1,4 +1,4 @@
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 
 #include <cctype>
 #include <cerrno>
@@ -211,8 +211,9 @@ std::vector<std::string_view> split_lines(const std::string& text, const fs::pat
 }  // namespace
 
 MemFileError::MemFileError(Kind k, fs::path f, int l, const std::string& what)
-    : std::runtime_error(k == Kind::damaged ? describe(f, l, what) : what),
-      kind(k), file(std::move(f)), line(l) {}
+    : Error(k == Kind::missing ? ErrorKind::missing : ErrorKind::settings,
+            k == Kind::damaged ? describe(f, l, what) : what),
+      cause(k), file(std::move(f)), line(l) {}
 
 std::string mem_encode(const Vars& vars, const std::string& pattern, const fs::path& file) {
   std::string out = std::string(kFirstLine) + "\n";

@@ -1,4 +1,4 @@
-#include "platform/value/mem_file.h"
+#include "platform/settings/mem_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -160,7 +160,7 @@ TEST_F(MemFileTest, NestedArrayAndBadNameCannotBeStored) {
     mem_save(f, v);
     FAIL() << "saved a nested array";
   } catch (const MemFileError& e) {
-    EXPECT_EQ(e.kind, MemFileError::Kind::unwritable);
+    EXPECT_EQ(e.cause, MemFileError::Kind::unwritable);
     EXPECT_NE(std::string(e.what()).find("m_nest"), std::string::npos);
   }
   EXPECT_FALSE(fs::exists(f));
@@ -222,7 +222,7 @@ TEST_F(MemFileTest, DamagedFilesAreRefusedAndChangeNothing) {
         else mem_restore(f, mem);
         ADD_FAILURE() << c.what << ": read without complaint";
       } catch (const MemFileError& e) {
-        EXPECT_EQ(e.kind, MemFileError::Kind::damaged) << c.what;
+        EXPECT_EQ(e.cause, MemFileError::Kind::damaged) << c.what;
         EXPECT_EQ(e.line, c.line) << c.what << ": " << e.what();
         EXPECT_EQ(e.file, f) << c.what;
         EXPECT_NE(std::string(e.what()).find(f.string()), std::string::npos) << c.what;
@@ -241,7 +241,7 @@ TEST_F(MemFileTest, MissingAndUnreadableFiles) {
     mem_restore(dir_ / "krev.mem", mem);
     FAIL();
   } catch (const MemFileError& e) {
-    EXPECT_EQ(e.kind, MemFileError::Kind::missing);
+    EXPECT_EQ(e.cause, MemFileError::Kind::missing);
     EXPECT_NE(std::string(e.what()).find("krev.mem"), std::string::npos);
   }
   fs::create_directory(dir_ / "dir.mem");
@@ -249,7 +249,7 @@ TEST_F(MemFileTest, MissingAndUnreadableFiles) {
     mem_restore(dir_ / "dir.mem", mem);
     FAIL();
   } catch (const MemFileError& e) {
-    EXPECT_EQ(e.kind, MemFileError::Kind::unreadable);
+    EXPECT_EQ(e.cause, MemFileError::Kind::unreadable);
   }
   EXPECT_TRUE(mem.has("m_keep"));
   // A file that cannot be written: its folder does not exist.

@@ -31,11 +31,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/value/error.h"
 #include "platform/value/vars.h"
 
 namespace krev {
 
-struct MemFileError : std::runtime_error {
+struct MemFileError : Error {
   enum class Kind {
     missing,     // no such file
     unreadable,  // the file exists but cannot be read
@@ -43,7 +44,7 @@ struct MemFileError : std::runtime_error {
     unwritable,  // a value cannot be stored (a nested array) or the file cannot be written
   };
   MemFileError(Kind kind, std::filesystem::path file, int line, const std::string& what);
-  Kind kind;
+  Kind cause;
   std::filesystem::path file;
   int line;  // 1-based line of the fault, 0 when the fault is not on a line
 };
