@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace krev::ui {
 
-// State that a higher layer keeps for the whole run (the print file being written, the name
-// tables), one slot per type: the layer that owns the type reads and sets its slot, and the App
-// knows nothing of what it holds.
+// State that a higher layer or a widget keeps for the whole run (the print file being written,
+// the name tables, the screen stack's images), one slot per type: the code that owns the type
+// reads and sets its slot, and the App knows nothing of what it holds.
 class Slots {
  public:
   template <class T>
@@ -62,11 +62,9 @@ struct App {
   std::string field_name;
   std::vector<std::string> modules;
 
-  // The images of the screen stack (kr_ssave), entry 1 the oldest; empty entries are null.
-  std::vector<std::shared_ptr<const screen::Image>> saved_screens;
-
   // The print file that kr_pr1 started (output/print_files.h), the name tables
-  // (names/name_tables.h) and whatever else a higher layer keeps for the run.
+  // (names/name_tables.h), the images of the screen stack (stacks.h), the pending page key of
+  // edit fields (fields.h) and whatever else a layer or a widget keeps for the run.
   Slots slots;
 
   // Routines of higher layers that the toolkit starts through key bindings or on the way:
