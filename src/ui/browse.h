@@ -8,8 +8,9 @@
 //   V=expr       the field check, run when the cell is left after a change
 //   F            run the check even when the cell was not changed
 //   R            read-only
-//   P=[picture]  the input pattern: 9 or # a digit, A a letter, N a letter or digit, X any, ! any
-//                as a capital; other characters are literals the cursor steps over
+//   P=[picture]  the input pattern, a template of picture letters (ui/picture.h: 9 a digit, A a
+//                letter, ! any as a capital ...); other characters are literals the cursor
+//                steps over
 //   n            the display width in characters
 // After the last column: "Valid :F expr" (a row check run whenever a row is left, changed or
 // not; a false verdict keeps the user on the row; without ":F" only after a change) and
@@ -49,7 +50,8 @@
 namespace krev::ui {
 
 struct BrowseOptions {
-  int width = 108;       // the window, in cells: width, top row, left column, height
+  int width = 108;       // the window, in cells: width (widened to show every column where the
+                         // screen has room), top row, left column, height
   int from_row = 1;
   int from_col = 1;
   int depth = 25;
