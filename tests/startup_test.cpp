@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,6 +94,17 @@ class Terminal {
   void key(const std::string& name) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     tmux({"send-keys", "-t", "krev", name}, false);
+  }
+  // Sends BYTES to the program as they are, the way a terminal of another kind would send a key.
+  void bytes(const std::string& raw) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::vector<std::string> args = {"send-keys", "-t", "krev", "-H"};
+    char hex[4];
+    for (unsigned char c : raw) {
+      std::snprintf(hex, sizeof hex, "%02x", c);
+      args.push_back(hex);
+    }
+    tmux(args, false);
   }
   // Sends NAME (a tmux key name) and waits for TEXT to show.
   bool key_then(const std::string& name, const std::string& text) {
@@ -240,6 +252,41 @@ TEST_F(EndToEnd, TheOrganisationNameChangedInHousekeepingIsKept) {
   ASSERT_TRUE(term_->shows("PARVANE")) << term_->screen();
   ASSERT_TRUE(open_parvane(*term_, "Friends of Ulm")) << term_->screen();
   EXPECT_EQ(term_->screen().find(" Friends of Ulm"), 0u) << term_->screen();
+  ASSERT_TRUE(term_->key_then("x", "Krev Folders")) << term_->screen();
+  ASSERT_TRUE(term_->leave()) << term_->screen();
+}
+
+// Keys as every kind of terminal sends them, whatever TERM claims: here TERM says xterm while
+// Home and End come in the forms of tmux, screen and the Linux console (ESC [1~, ESC [4~), of
+// xterm (ESC [H, ESC OF) and of rxvt (ESC [7~); a lone Esc is Esc once nothing follows it.
+TEST_F(EndToEnd, HomeAndEndInEveryFormAndALoneEsc) {
+  ASSERT_TRUE(term_->start(home_, "env TERM=xterm " + std::string(KREV_BIN)));
+  ASSERT_TRUE(term_->shows("PARVANE")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("Enter", "What's new")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("Space", "Turn Krev's Auto-Date on")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("N", "Please change dates")) << term_->screen();
+  // The today-date 20jan14: End, 9 (the field is full: on to the stat-date 01jan14), Home, 2.
+  term_->bytes("\x1b[4~");
+  term_->keys("9");
+  term_->bytes("\x1b[1~");
+  term_->keys("2");
+  ASSERT_TRUE(term_->shows("today-date =  20jan19")) << term_->screen();
+  ASSERT_TRUE(term_->shows("stat-date =  21jan14")) << term_->screen();
+  // The stat-date: End as ESC OF, 5 (on to the freeze-date 31dec13), Home as ESC [H, 0; rxvt's
+  // Home, 1.
+  term_->bytes("\x1bOF");
+  term_->keys("5");
+  term_->bytes("\x1b[H");
+  term_->keys("0");
+  term_->bytes("\x1b[7~");
+  term_->keys("1");
+  ASSERT_TRUE(term_->shows("stat-date =  21jan15")) << term_->screen();
+  ASSERT_TRUE(term_->shows("P&R-freeze-date =  11dec13")) << term_->screen();
+  // Esc alone leaves the dates as they were stored; the main menu's box follows.
+  term_->bytes("\x1b");
+  ASSERT_TRUE(term_->shows("Flags with :?:")) << term_->screen();
+  ASSERT_TRUE(term_->key_then("Enter", "MainMenu")) << term_->screen();
+  EXPECT_NE(term_->screen().find("Monday 20jan14"), std::string::npos) << term_->screen();
   ASSERT_TRUE(term_->key_then("x", "Krev Folders")) << term_->screen();
   ASSERT_TRUE(term_->leave()) << term_->screen();
 }

@@ -40,6 +40,24 @@ class DatesForm {
 
   const std::string& system_dmmy() const { return system_dmmy_; }
 
+  // The date a ddmmmyy text of this screen stands for: the system date for the system date's
+  // own text (shown on row 8, and what an empty today-date takes), which keeps its century
+  // however far it lies from the working date; any other text through the century window.
+  Value date_of(const std::string& dmmy) const {
+    if (dmmy == system_dmmy_) return Value(system_);
+    return krevdnum(app_.vars, Value(dmmy));
+  }
+  // Its yyyymmdd form; "" when it is no date.
+  std::string yymd_of(const std::string& dmmy) const {
+    if (dmmy == system_dmmy_) return system_.yyyymmdd();
+    return dates::yymd_of(app_.vars, dmmy);
+  }
+  // Its weekday's name; "" when it is no date.
+  std::string weekday_of(const std::string& dmmy) const {
+    if (dmmy == system_dmmy_) return system_.weekday_name();
+    return krevcdow(app_.vars, Value(dmmy));
+  }
+
   void draw_labels(const std::string& autoda) {
     screen::Attr hdg = ui::colours::hdg(app_);
     ui::kr_clear(app_);
@@ -60,8 +78,8 @@ class DatesForm {
   void draw_date(int row, const std::string& dmmy, bool with_value = true) {
     screen::Attr hdg = ui::colours::hdg(app_);
     if (with_value) app_.scr.say(row, kDateCol, fit(dmmy, 7), ui::colours::inv(app_));
-    app_.scr.say(row, kWeekdayCol, fit(krevcdow(app_.vars, Value(dmmy)), 9), hdg);
-    Value d = krevdnum(app_.vars, Value(dmmy));
+    app_.scr.say(row, kWeekdayCol, fit(weekday_of(dmmy), 9), hdg);
+    Value d = date_of(dmmy);
     std::string days(7, ' ');
     if (dmmy.size() == 7 && d.is_date() && !d.date().blank())
       days = day_count_text(static_cast<long>(d.date() - system_));
@@ -81,7 +99,7 @@ class DatesForm {
   }
   bool check_freeze(std::string& field, const std::string& today) const {
     if (!normalise(field, today)) return false;
-    std::string f = yymd_of(app_.vars, field), t = yymd_of(app_.vars, today);
+    std::string f = yymd_of(field), t = yymd_of(today);
     return t.empty() || f <= t;
   }
 
@@ -146,23 +164,43 @@ bool edit_dates(ui::App& app, DatesForm& screen, WorkingDates& dates) {
   }
 }
 
-// Whether the yyyymmdd form of NEW_DMMY is before that of OLD_DMMY (false when either is none).
-bool before(const Vars& vars, const std::string& new_dmmy, const std::string& old_dmmy) {
-  std::string n = yymd_of(vars, new_dmmy), o = yymd_of(vars, old_dmmy);
+// Whether NEW_DMMY (a date of the screen) is before the current setting OLD_DMMY as yyyymmdd
+// (false when either is none).
+bool before(const Vars& vars, const DatesForm& screen, const std::string& new_dmmy,
+            const std::string& old_dmmy) {
+  std::string n = screen.yymd_of(new_dmmy), o = yymd_of(vars, old_dmmy);
   return !n.empty() && !o.empty() && n < o;
+}
+
+// The automatic dates with the yyyymmdd forms of the today- and freeze-dates, taken from the
+// dates themselves: a date from the clock never passes through the century window.
+struct AutomaticForms {
+  WorkingDates dates;
+  std::string today_yymd;
+  std::string freeze_yymd;
+};
+
+AutomaticForms automatic_forms(const Vars& vars, Date today) {
+  AutomaticForms a;
+  a.dates.today = kr_dmmmy(vars, Value(today));
+  a.dates.stat = kr_dmmmy(vars, Value(ui::kr_dom_l(today)));
+  a.today_yymd = today.yyyymmdd();
+  const std::string previous = kr_dmmmy(vars, Value(vars.text("m_prf_dmmy")));
+  const std::string previous_yymd = previous.empty() ? "" : yymd_of(vars, previous);
+  if (!previous_yymd.empty() && previous_yymd > (today - 10).yyyymmdd()) {
+    a.dates.freeze = previous;
+    a.freeze_yymd = previous_yymd;
+  } else {
+    a.dates.freeze = kr_dmmmy(vars, Value(today - 10));
+    a.freeze_yymd = (today - 10).yyyymmdd();
+  }
+  return a;
 }
 
 }  // namespace
 
 WorkingDates automatic_dates(const Vars& vars, Date today) {
-  WorkingDates d;
-  d.today = kr_dmmmy(vars, Value(today));
-  d.stat = kr_dmmmy(vars, Value(ui::kr_dom_l(today)));
-  const std::string trailing = kr_dmmmy(vars, Value(today - 10));
-  const std::string previous = kr_dmmmy(vars, Value(vars.text("m_prf_dmmy")));
-  d.freeze = !previous.empty() && yymd_of(vars, previous) > (today - 10).yyyymmdd() ? previous
-                                                                                    : trailing;
-  return d;
+  return automatic_forms(vars, today).dates;
 }
 
 std::string day_count_text(long n) {
@@ -211,18 +249,27 @@ void dates_screen(ui::App& app, const std::string& mode, Date system_date) {
         return;
       }
       screen.draw_dates(dates, false);
-      if (before(vars, dates.today, current.today) || before(vars, dates.stat, current.stat)) {
+      if (before(vars, screen, dates.today, current.today) ||
+          before(vars, screen, dates.stat, current.stat)) {
         ui::ring_bell(app);
         ui::krevmsg(app, "You just went backwards!!  Any ^k^e^y.");
       }
     }
   }
-  if (!ask || autoda != "N") dates = automatic_dates(vars, system_date);
-
-  // Both yyyymmdd forms through the century window of the working date the dates were typed in.
-  const std::string today_yymd = yymd_of(vars, dates.today);
-  const std::string freeze_yymd = yymd_of(vars, dates.freeze);
-  const std::string weekday = krevcdow(vars, Value(dates.today));
+  // Typed dates are read through the century window of the working date they were typed in;
+  // the system date and the automatic dates keep their own century.
+  std::string today_yymd, freeze_yymd;
+  if (!ask || autoda != "N") {
+    AutomaticForms a = automatic_forms(vars, system_date);
+    dates = a.dates;
+    today_yymd = a.today_yymd;
+    freeze_yymd = a.freeze_yymd;
+  } else {
+    today_yymd = screen.yymd_of(dates.today);
+    freeze_yymd = screen.yymd_of(dates.freeze);
+  }
+  const std::string weekday = today_yymd.empty() ? std::string()
+                                                 : krevcdow(vars, Value(today_yymd));
   vars.set("m_dmmy", dates.today);
   vars.set("m_yymd", today_yymd);
   vars.set("m_dow", weekday);

@@ -223,6 +223,55 @@ TEST(DatesScreen, TypedDates) {
   }
 }
 
+// The system date keeps its own century, however far it lies from the working date: with the
+// folder's dates in 2014 and the clock in 2026 (and the other way round), taking the automatic
+// dates or leaving the today-date empty gives the system date's year, weekday and day count.
+TEST(DatesScreen, TheSystemDateKeepsItsOwnCentury) {
+  const Date later = Date::from_ymd(2026, 12, 27), earlier = Date::from_ymd(2003, 5, 6);
+  struct Case {
+    const char* what;
+    const char* mode;
+    const char* keys;
+    Date system_date;
+    const char* yymd;
+    const char* freeze_yymd;
+  } cases[] = {
+      {"Y, clock 12 years on", "Ask", "Y", later, "20261227", "20261217"},
+      {"A, clock 12 years on", "Ask", "A", later, "20261227", "20261217"},
+      {"NoAsk, clock 12 years on", "NoAsk", "", later, "20261227", "20261217"},
+      {"empty today-date, clock 12 years on", "Ask", "N{Ctrl-Y}{Enter}{Enter}{Ctrl-Y}{Enter}", later,
+       "20261227", "20261227"},
+      {"Y, clock 11 years back", "Ask", "Y", earlier, "20030506", "20140112"},
+      {"empty today-date, clock 11 years back", "Ask", "N{Ctrl-Y}{Enter}{Enter}{Ctrl-Y}{Enter}z",
+       earlier, "20030506", "20030506"},
+  };
+  for (const auto& c : cases) {
+    auto s = folder();
+    write_periods(*s);
+    if (std::string(c.mode) == "NoAsk") s->app().vars.set("m_autoda", "Y");
+    s->keys(c.keys);
+    auto r = s->run([&](ui::App& a) { dates_screen(a, c.mode, c.system_date); });
+    ASSERT_TRUE(r.finished) << c.what << "\n" << s->dump();
+    const Vars& v = s->app().vars;
+    EXPECT_EQ(v.text("m_dmmy"), kr_dmmmy(v, Value(c.system_date))) << c.what;
+    EXPECT_EQ(v.text("m_yymd"), c.yymd) << c.what;
+    EXPECT_EQ(v.text("m_dow"), c.system_date.weekday_name()) << c.what;
+    EXPECT_EQ(v.text("m_prf_yymd"), c.freeze_yymd) << c.what;
+    // Going from 2014 to 2026 is no going backwards; typing an earlier year is.
+    EXPECT_EQ(s->showed("You just went backwards!!"), std::string(c.keys).back() == 'z') << c.what;
+  }
+  // Beside an empty today-date the screen shows the system date's weekday, 0 days away (here
+  // while the warning for a stat-date moved back waits).
+  auto s = folder();
+  s->keys("N{Ctrl-Y}{Enter}01jan14{Enter}");
+  auto r = s->run([&](ui::App& a) { dates_screen(a, "Ask", later); });
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_TRUE(s->contains("You just went backwards!!")) << s->dump();
+  EXPECT_EQ(s->row(10).substr(41, 7), "27dec26") << s->dump();
+  EXPECT_EQ(s->row(10).substr(51, 9), "Sunday   ") << s->dump();
+  EXPECT_EQ(s->row(10).substr(67, 7), "      0") << s->dump();
+}
+
 TEST(DatesScreen, EscChangesNothing) {
   struct Case {
     const char* what;

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/env.h"
 #include "platform/os/files.h"
+#include "platform/os/inside.h"
 #include "platform/screen/cp437.h"
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
@@ -92,8 +94,28 @@ std::optional<fs::path> folder_of(const ui::App& app, const std::string& fdir) {
   if (rest.empty()) return app.home;
   if (rest.find_first_of("\\/") != std::string::npos || rest == "." || rest == "..")
     return std::nullopt;
-  if (auto f = os::find_nocase(app.home, rest)) return *f;
-  return app.home / rest;
+  try {
+    return os::place_inside(app.home, rest);
+  } catch (const os::NameRefused&) {
+    return std::nullopt;
+  }
+}
+
+std::string row_fault(const std::string& fdir, const std::string& fname, const std::string& fext) {
+  const std::string name = trim(fname), ext = trim(fext);
+  const std::string file = ext.empty() ? name : name + "." + ext;
+  const std::string d = ascii_lower(trim(fdir));
+  std::string why;
+  if (!begins_with(d, "\\krev02\\")) {
+    why = "its folder " + trim(fdir) + " is not in \\krev02";
+  } else {
+    std::string rest = d.substr(8);
+    while (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    if (!rest.empty() && !os::is_plain_name(rest)) why = "its folder " + trim(fdir) + " " + os::plain_name_fault(rest);
+    else if (std::string f = os::plain_name_fault(file); !f.empty()) why = "its name " + f;
+  }
+  if (why.empty()) return "";
+  return "The catalogue row for " + file + " is left alone: it names a file outside its folder (" + why + ").";
 }
 
 bool is_home_row(const std::string& fdir) {
@@ -140,8 +162,11 @@ int64_t row_age_hours(const Vars& vars, const std::string& fdmmmy, const std::st
   if (fhhmm.size() >= 2 && std::isdigit(static_cast<unsigned char>(fhhmm[0])) &&
       std::isdigit(static_cast<unsigned char>(fhhmm[1])))
     row_hour = (fhhmm[0] - '0') * 10 + (fhhmm[1] - '0');
-  return (kr_dayno(vars, Value(today)) * 24 + hour) -
-         (kr_dayno(vars, Value(fdmmmy)) * 24 + row_hour);
+  // The row's date was written by this program from the clock: never read through the working
+  // date's window. A date that is none counts as 1 January 1900, as the day numbers do.
+  const Date written = written_date(vars, fdmmmy, today);
+  const int64_t row_day = written.blank() ? julian_day(1900, 1, 1) : kr_dayno(vars, Value(written));
+  return (kr_dayno(vars, Value(today)) * 24 + hour) - (row_day * 24 + row_hour);
 }
 
 std::vector<std::string> files_of_removed_row(const std::string& fname, const std::string& fext,
@@ -278,7 +303,7 @@ void install_catalogue(const fs::path& home, const fs::path& data_dir) {
     }
     t.close();
   }
-  fs::rename(tmp, dbf);
+  os::rename_durably(tmp, dbf);
   fs::remove(catalogue_index_path(home), ec);
   ensure_catalogue(home);
 }

@@ -53,8 +53,15 @@ void ensure_catalogue(const fs::path& home);
 
 // The FDIR of the current folder: "\krev02\" for the home folder, "\krev02\<name>\" otherwise.
 std::string catalogue_folder(const ui::App& app);
-// The folder FDIR names, or nullopt when it names none under the home folder.
+// The folder FDIR names, or nullopt when it names none under the home folder (a sub-folder that
+// is a link to another place included).
 std::optional<fs::path> folder_of(const ui::App& app, const std::string& fdir);
+
+// Why a row of folder FDIR for file FNAME.FEXT (FNAME alone when FEXT is blank) can never be acted
+// on: its folder is not the home folder or a sub-folder of it named by a plain name, or its file
+// is not a plain name (os/inside.h), so that it would stand for a place outside its folder. ""
+// for a sound row. Such rows are reported and left alone; a restore refuses an archive with one.
+std::string row_fault(const std::string& fdir, const std::string& fname, const std::string& fext);
 
 // Row kinds and marks.
 bool is_home_row(const std::string& fdir);             // fewer than three backslashes
@@ -68,7 +75,9 @@ std::string now_dmmmy(const ui::App& app);
 std::string now_hhmm();
 
 // A row's age in whole hours: (day number of TODAY x 24 + HOUR) - (day number of the row's date
-// x 24 + the hour of its time); minutes do not count.
+// x 24 + the hour of its time); minutes do not count. The row's date is one this program wrote,
+// read in the century that puts it on or before TODAY (written_date), whatever the working
+// date; a date that is none counts as 1 January 1900.
 int64_t row_age_hours(const Vars& vars, const std::string& fdmmmy, const std::string& fhhmm,
                       const Date& today, int hour);
 

@@ -82,6 +82,16 @@ TEST(Catalogue, AgesCountWholeHoursAndRowKinds) {
   EXPECT_EQ(row_age_hours(v, "21jan14", "16:55", today, 16), 24);
   EXPECT_EQ(row_age_hours(v, "21jan14", "17:00", today, 16), 23);
   EXPECT_EQ(row_age_hours(v, "22jan14", "09:59", today, 9), 0);
+  // A row's date is one the program wrote, on or before today: it keeps its century whatever
+  // the working date (here twelve years behind the clock, then ahead of it).
+  Vars behind, ahead;
+  behind.set("m_yymd", "20140122");
+  ahead.set("m_yymd", "20900101");
+  const Date later = Date::from_ymd(2026, 12, 27);
+  EXPECT_EQ(row_age_hours(behind, "27dec26", "10:15", later, 10), 0);
+  EXPECT_EQ(row_age_hours(behind, "26dec26", "10:15", later, 10), 24);
+  EXPECT_EQ(row_age_hours(ahead, "21jan14", "16:55", today, 16), 24);
+  EXPECT_EQ(row_age_hours(ahead, "22jan14", "09:59", today, 9), 0);
   EXPECT_TRUE(is_home_row("\\krev02\\"));
   EXPECT_FALSE(is_home_row("\\krev02\\parvane\\"));
   for (const char* n : {"kr_doc1b", "KR_USR8A", "kr_errs", "keep!me"}) EXPECT_TRUE(is_protected_name(n)) << n;

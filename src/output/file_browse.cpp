@@ -10,11 +10,13 @@
 
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
+#include "platform/os/inside.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
 #include "output/catalogue.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/escape.h"
 #include "ui/fields.h"
 #include "ui/menu.h"
 #include "output/print_files.h"
@@ -66,14 +68,24 @@ Row read_row(Table& t) {
 
 std::string file_of(const Row& r) { return r.fext.empty() ? r.fname : r.fname + "." + r.fext; }
 
+// Why the row can never be acted on ("" for a sound row): its file would lie outside its folder.
+std::string fault_of(const Row& r) { return row_fault(r.fdir, r.fname, r.fext); }
+
 bool listed_ext(const std::string& ext) {
   const std::string e = ascii_lower(ext);
   return e == "prn" || e == "csv" || e == "txt";
 }
 
-// Deletes FILE of FOLDER when present; a failure is told and left.
+// Deletes FILE of FOLDER when present; a failure is told and left, and so is a name that does
+// not stand for a file of FOLDER.
 void delete_file(ui::App& app, const fs::path& folder, const std::string& file) {
-  auto p = os::find_nocase(folder, file);
+  std::optional<fs::path> p;
+  try {
+    p = os::find_inside(folder, file);
+  } catch (const os::NameRefused& e) {
+    ui::kr_pop_e(app, e.what());
+    return;
+  }
   if (!p) return;
   std::error_code ec;
   if (!fs::is_regular_file(*p, ec)) return;
@@ -297,6 +309,10 @@ void Browser::rename(const Row& r) {
 }
 
 void Browser::edit(const Row& r) {
+  if (std::string why = fault_of(r); !why.empty()) {
+    ui::kr_pop_e(app_, why);
+    return;
+  }
   auto folder = folder_of(app_, r.fdir);
   if (!folder) return;
   const bool armed = app_.kb.escape_armed();
@@ -306,8 +322,7 @@ void Browser::edit(const Row& r) {
   if (app_.vars.elem("m_font", 3).is_number()) screen_size = app_.vars.elem("m_font", 3).number();
   const int pct = normal > 0 ? static_cast<int>(std::lround(100.0 * screen_size / normal)) : 100;
   try {
-    fs::path p = *folder / file_of(r);
-    if (auto f = os::find_nocase(*folder, file_of(r))) p = *f;
+    fs::path p = os::place_inside(*folder, file_of(r));
     ui::edit_text_file(app_, p, file_of(r), 30, 124, pct);
   } catch (const os::FileError& e) {
     ui::kr_pop_e(app_, e.what());
@@ -361,12 +376,18 @@ void Browser::run() {
         std::string d = ascii_lower(r.fdesc);
         if (d.find("what's new") != std::string::npos) app_.vars.set("m_wn", Value(true));
         auto folder = folder_of(app_, r.fdir);
-        if (folder) {
-          std::string file = file_of(r);
-          if (auto f = os::find_nocase(*folder, file)) file = f->filename().string();
-          if (!os::find_nocase(*folder, file)) ui::kr_pop_e(app_, "The file " + file + " is not there any more.");
-          else preview_and_print(app_, *folder, file);
+        std::optional<fs::path> found;
+        std::string refused = fault_of(r);
+        if (folder && refused.empty()) {
+          try {
+            found = os::find_inside(*folder, file_of(r));
+          } catch (const os::NameRefused& e) {
+            refused = e.what();
+          }
         }
+        if (!refused.empty()) ui::kr_pop_e(app_, refused);
+        else if (folder && !found) ui::kr_pop_e(app_, "The file " + file_of(r) + " is not there any more.");
+        else if (folder) preview_and_print(app_, *folder, found->filename().string());
         // A PDF file printed here has a row of its own now.
         const long keep = cur_, keep_top = top_;
         load();
@@ -420,9 +441,10 @@ void sync_catalogue(ui::App& app) {
   }
   Table& t = catalogue(app);
   for (uint32_t r = 1; r <= t.reccount(); ++r) {
+    check_escape(app);
     t.go_to(r);
     Row row = read_row(t);
-    if (row.fdir != dir || !listed_ext(row.fext)) continue;
+    if (row.fdir != dir || !listed_ext(row.fext) || !fault_of(row).empty()) continue;
     auto it = files.find(ascii_lower(file_of(row)));
     if (it != files.end()) files.erase(it);
     else if (!t.deleted()) t.delete_record();
@@ -456,7 +478,11 @@ void trim_catalogue(ui::App& app) {
   int window = 0;
   long visited = 0;
   std::vector<uint32_t> marked;
+  // Rows whose file would lie outside its folder: told once, never trimmed.
+  std::string unsound;
+  int unsound_rows = 0;
   for (t.go_top(); !t.eof(); t.skip(1)) {
+    check_escape(app);
     ++visited;
     if (window == 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) {
       const screen::WindowSpec desc = screen::WindowSpec::at(15, 30, 17, 60)
@@ -472,12 +498,21 @@ void trim_catalogue(ui::App& app) {
     }
     Row r = read_row(t);
     if (r.fdir != dir && r.fdir != "\\krev02\\") continue;
+    if (std::string why = fault_of(r); !why.empty()) {
+      if (unsound.empty()) unsound = why;
+      ++unsound_rows;
+      continue;
+    }
     if (!t.deleted() && r.fhold != "H" && !is_protected_name(r.fname) &&
         row_age_hours(app.vars, r.fdmmmy, r.fhhmm, today, hour) >= 24)
       t.delete_record();
     if (t.deleted()) marked.push_back(static_cast<uint32_t>(t.recno()));
   }
   if (window) app.scr.close_window(window);
+  if (unsound_rows > 1)
+    unsound += " " + std::to_string(unsound_rows - 1) + " more such row" + (unsound_rows > 2 ? "s are" : " is") +
+               " left alone too.";
+  if (unsound_rows > 0) ui::kr_pop_e(app, unsound);
   if (marked.empty()) return;
   // What the unmarked rows still name.
   std::set<std::string> files, names;
@@ -489,6 +524,7 @@ void trim_catalogue(ui::App& app) {
     names.insert(row.fdir + "|" + ascii_lower(row.fname));
   }
   for (uint32_t rec : marked) {
+    check_escape(app);
     t.go_to(rec);
     Row row = read_row(t);
     auto folder = folder_of(app, row.fdir);

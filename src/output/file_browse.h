@@ -5,7 +5,9 @@
 // that are gone are marked for removal, files without a row get one ("Unknown", small font,
 // held), and trimming runs. Trimming (also on T) marks the rows 24 hours old or more that are
 // neither held nor protected, deletes the files of every marked row (files_of_removed_row) and
-// packs the catalogue, waiting through kr_use while another user has it.
+// packs the catalogue, waiting through kr_use while another user has it. A row whose file would
+// lie outside its folder (row_fault in catalogue.h, or a file that is a link to another place)
+// is told in a pop-up and left alone: never marked, trimmed, shown or edited.
 //
 // Rows 4 to 22 list the rows of the current folder and the home folder in the catalogue's order;
 // row 24 is the menu line of the highlighted row. Keys: arrows, PgUp/PgDn; Left/Right switch the

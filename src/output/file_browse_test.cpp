@@ -2,6 +2,9 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
@@ -10,6 +13,7 @@
 #include "support/driver.h"
 #include "output/catalogue.h"
 #include "platform/value/date_forms.h"
+#include "ui/error_handler.h"
 
 namespace krev::output {
 namespace {
@@ -108,6 +112,61 @@ TEST_F(BrowseTest, TrimmingRemovesOldOutputUnlessHeldOrProtected) {
   EXPECT_FALSE(exists("old.prn"));
   for (const char* n : {"young.prn", "held.prn", "keep!.prn", "kr_usr9z.txt"}) EXPECT_TRUE(exists(n)) << n;
   EXPECT_EQ(rows(), (std::vector<std::string>{"young.prn", "held.prn H", "keep!.prn", "kr_usr9z.txt"}));
+}
+
+// A row's date is the clock's, in its own century: a working date twelve years behind the clock
+// (or ahead of it) trims the same rows.
+TEST_F(BrowseTest, RowsKeepTheirCenturyWhateverTheWorkingDate) {
+  const Date now = Date::today();
+  std::vector<std::string> kept;
+  for (int years : {-12, 12, -95}) {
+    const Date working = Date::from_ymd(now.year() + years, 1, 22);
+    app().vars.set("m_yymd", working.yyyymmdd());
+    app().vars.set("m_dmmy", kr_dmmmy(app().vars, Value(working)));
+    const std::string fresh = "fresh" + std::to_string(kept.size()), stale = "stale" + fresh.substr(5);
+    file(fresh + ".prn");
+    file(stale + ".prn");
+    row(fresh, "prn", 0);
+    row(stale, "prn", 25);
+    browse();
+    kept.push_back(fresh + ".prn");
+    EXPECT_TRUE(exists(fresh + ".prn")) << years;
+    EXPECT_FALSE(exists(stale + ".prn")) << years;
+    EXPECT_EQ(rows(), kept) << years;
+  }
+}
+
+// Bringing the catalogue into step and trimming it are long work: an Esc typed ahead opens the
+// Escape window between two rows; any key resumes, G leaves for the main menu, and the next
+// file browsing finishes the work.
+TEST_F(BrowseTest, EscapeBreaksIntoTrimmingBetweenTwoRows) {
+  for (const char* n : {"old1.prn", "old2.prn"}) file(n);
+  row("old1", "prn", 25);
+  row("old2", "prn", 26);
+  app().kb.arm_escape(true);
+  browse("{Esc}z");
+  EXPECT_TRUE(s.showed("You just pressed escape."));
+  EXPECT_FALSE(exists("old1.prn"));
+  EXPECT_FALSE(exists("old2.prn"));
+
+  file("old3.prn");
+  row("old3", "prn", 27);
+  app().kb.arm_escape(true);
+  s.keys("{Esc}G");
+  bool to_menu = false;
+  s.run([&](ui::App& a) {
+    try {
+      kr_fb1(a);
+    } catch (const ui::GoToMainMenu&) {
+      to_menu = true;
+    }
+  });
+  EXPECT_TRUE(to_menu) << s.dump();
+  app().tables.close_all();
+  app().kb.arm_escape(false);
+  browse();
+  EXPECT_FALSE(exists("old3.prn"));
+  EXPECT_EQ(rows(), std::vector<std::string>{});
 }
 
 TEST_F(BrowseTest, ARemovedRowTakesOnlyTheSystemsOwnFilesOfItsName) {
@@ -219,6 +278,55 @@ TEST_F(BrowseTest, TheUsersOwnDocumentsAreEditedAndKeepTheirSectionInANewName) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// Rows whose file would lie outside their folder: names that climb out or are absolute, in the
+// folder's rows and the home folder's, a folder that is a link to another place, and a file that
+// is one. Such rows are reported and never acted on: no file outside is deleted or shown.
+TEST_F(BrowseTest, RowsNamingFilesOutsideTheirFolderAreReportedAndLeftAlone) {
+  const fs::path beside = s.home().parent_path();
+  const fs::path victim = fs::temp_directory_path() / ("victim-" + std::to_string(::getpid()) + ".txt");
+  for (const fs::path& p : {beside / "victim.txt", victim, beside / "linked.txt"}) os::write_atomic(p, "precious");
+  fs::create_symlink(beside / "linked.txt", folder / "linked.txt");
+  auto add = [&](const std::string& dir, const std::string& name, const std::string& ext, bool marked,
+                 const std::string& desc) {
+    table::Table t(catalogue_path(s.home()), false, "T");
+    t.open_index({catalogue_index_path(s.home()), "", false});
+    t.append({{"fdir", Value(dir)}, {"fname", Value(name)}, {"fext", Value(ext)}, {"fdesc", Value(desc)},
+              {"fdmmmy", Value("01jan14")}, {"fhhmm", Value("09:00")}, {"ffont", Value("C")},
+              {"fhold", Value("")}});
+    if (marked) t.delete_record();
+    t.close();
+  };
+  ensure_catalogue(s.home());
+  add("\\krev02\\parvane\\", "../../victim", "txt", false, "AAA climbing");
+  add("\\krev02\\parvane\\", victim.parent_path().string() + "/" + victim.stem().string(), "txt", true,
+      "AAB absolute");
+  add("\\krev02\\parvane\\", "linked", "txt", true, "AAC a link");
+  add("\\krev02\\", "../victim", "txt", true, "ZZZ climbing home row");
+  add("\\krev02\\parvane\\..\\..\\", "victim", "txt", true, "AAD climbing folder");
+  add("\\krev02\\parvane\\", "sub\\x", "txt", false, "AAE separator");
+  // Entering trims, which tells of the rows and of the marked row's file that is a link to
+  // another place (a key each); the first row (the climbing one) is then viewed, which tells
+  // again (a key).
+  s.keys("zz{Enter}zx");
+  auto r = s.run([](ui::App& a) { kr_fb1(a); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_EQ(r.keys_left, 0u);
+  EXPECT_TRUE(s.showed("link")) << s.dump();
+  EXPECT_TRUE(s.showed("climbs")) << s.dump();
+  app().tables.close_all();
+  for (const fs::path& p : {beside / "victim.txt", victim, beside / "linked.txt"}) {
+    ASSERT_TRUE(fs::exists(p)) << p;
+    EXPECT_EQ(os::read_file(p), "precious") << p;
+  }
+  fs::remove(victim);
+  EXPECT_TRUE(s.showed("outside")) << s.dump();
+  EXPECT_FALSE(s.showed("precious"));
+  // The rows stay as they were: the unmarked climbing row is neither marked nor packed away.
+  std::vector<std::string> left = rows();
+  EXPECT_NE(std::find(left.begin(), left.end(), "../../victim.txt"), left.end());
+  EXPECT_NE(std::find(left.begin(), left.end(), "sub\\x.txt"), left.end());
 }
 
 }  // namespace

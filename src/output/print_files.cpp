@@ -13,6 +13,7 @@
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
 #include "platform/settings/mem_file.h"
+#include "platform/settings/settings_base.h"
 #include "output/catalogue.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
@@ -58,6 +59,13 @@ print::Paper paper_of(const std::optional<std::string>& printer) {
 void write_folder_settings(ui::App& app) {
   if (app.in_home_folder()) return;
   mem_save(app.cwd / "krev70a.mem", app.vars, "m_*");
+  // What the file holds now is this copy's own: a later settings save merges against it.
+  if (auto base = app.slots.get<SettingsBase>()) {
+    Vars written;
+    for (const auto& [k, v] : app.vars.all())
+      if (Vars::matches(k, "m_*")) written.set(k, v);
+    base->remember(app.cwd / "krev70a.mem", written);
+  }
 }
 
 // Eight digits and capitals from the clock, not the stem of any file of DIR.

@@ -5,6 +5,7 @@
 
 #include "names/name_tables.h"
 #include "names/text.h"
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/screen/cp437.h"
 #include "platform/table/table.h"
@@ -82,8 +83,8 @@ void build(const fs::path& home, const std::string& name, const table::Structure
     for (const auto& [stem, key] : indexes) t.index_on(key, scratch.path() / (stem + ".idx"));
     t.close();
   }
-  for (const auto& [stem, key] : indexes) fs::rename(scratch.path() / (stem + ".idx"), home / (stem + ".idx"));
-  fs::rename(dbf, home / (name + ".dbf"));
+  for (const auto& [stem, key] : indexes) os::rename_durably(scratch.path() / (stem + ".idx"), home / (stem + ".idx"));
+  os::rename_durably(dbf, home / (name + ".dbf"));
 }
 
 }  // namespace

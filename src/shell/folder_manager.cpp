@@ -9,6 +9,7 @@
 #include "shell/drives.h"
 #include "shell/exit_screens.h"
 #include "shell/folder_ops.h"
+#include "shell/main_menu.h"
 #include "shell/open_folder.h"
 #include "shell/settings.h"
 #include "ui/colours.h"
@@ -52,7 +53,7 @@ class FolderManager {
   std::vector<std::string> folders_;  // listed, at most 16
   int current_ = 0;                   // the highlighted one
   int top_ = 0, left_ = 0, width_ = 0, menu_row_ = 0;
-  std::string first_make_error_;
+  std::string pending_message_;       // shown on the bottom row when the next pass begins
 
   Vars& v() { return app_.vars; }
 
@@ -67,9 +68,9 @@ class FolderManager {
     draw_list();
     duplicate_warning();
     app_.kb.clear();
-    if (!first_make_error_.empty()) {
-      message(first_make_error_);
-      first_make_error_.clear();
+    if (!pending_message_.empty()) {
+      message(pending_message_);
+      pending_message_.clear();
     }
     for (;;) key_loop_once();
   }
@@ -121,7 +122,7 @@ class FolderManager {
       try {
         make_folder(app_.home, kFirstFolder);
       } catch (const FolderError& e) {
-        first_make_error_ = e.what();
+        pending_message_ = e.what();
       }
       all = list_folders(app_.home);
     }
@@ -487,6 +488,14 @@ class FolderManager {
       // The open folder's screens ask for their own help, not the folder manager's.
       ui::HelpContext plain(app_, "");
       hooks_.open(app_, name);
+    }
+    // A folder the main menu gave up: the reason on the bottom row of the next pass.
+    if (auto gave_up = app_.slots.get<MenuGaveUp>()) {
+      const std::string tail = "  <Any key>";
+      std::string reason = " " + name + ": " + gave_up->reason;
+      if (reason.size() + tail.size() > 79) reason = reason.substr(0, 79 - tail.size() - 3) + "...";
+      pending_message_ = reason + tail;
+      app_.slots.set<MenuGaveUp>(nullptr);
     }
     app_.tables.close_all();
     app_.cwd = app_.home;

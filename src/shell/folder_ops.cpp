@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/archive/archive.h"
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/table/errors.h"
 #include "platform/table/table.h"
@@ -85,6 +86,9 @@ std::string reason(const archive::ArchiveError& e) {
   switch (e.cause) {
     case archive::ArchiveError::Kind::missing: return "a file is missing";
     case archive::ArchiveError::Kind::damaged: return "the archive is damaged";
+    case archive::ArchiveError::Kind::cut_short: return "the archive is cut short (no end directory)";
+    case archive::ArchiveError::Kind::too_large: return "it holds a file too large to restore";
+    case archive::ArchiveError::Kind::no_room: return "the disk has no room for what it holds";
     case archive::ArchiveError::Kind::unsafe: return "the archive names places outside the folder";
     case archive::ArchiveError::Kind::unsupported: return "the archive cannot be read here";
     case archive::ArchiveError::Kind::write: return "the disk is full or cannot be written";
@@ -98,10 +102,10 @@ void move_files(const fs::path& from, const fs::path& into, bool (*skip)(const f
   for (const fs::path& f : top_files(from)) {
     if (skip && skip(f)) continue;
     std::optional<fs::path> there = os::find_nocase(into, f.filename().string());
-    std::error_code ec;
-    fs::rename(f, there ? *there : into / f.filename(), ec);
-    if (ec) fail("cannot put " + f.filename().string() + " in place (" + ec.message() + ")!");
+    if (os::current().rename(f, there ? *there : into / f.filename()) != 0)
+      fail("cannot put " + f.filename().string() + " in place (" + os::reason(errno) + ")!");
   }
+  if (os::current().sync_dir(into) != 0) fail("cannot put the files in place (" + os::reason(errno) + ")!");
 }
 
 std::string catalogue_key(const table::Table& t) {
@@ -152,18 +156,63 @@ void merge_catalogue(const fs::path& restored_dir, const fs::path& old_dbf) {
   r.close();
 }
 
+// Every table that came out of an archive into DIR is opened and read through, record by record
+// and memo by memo, so that a damaged one is found before it replaces anything. DISPLAY names
+// the archive in the message.
+void check_tables(const fs::path& dir, const std::string& display) {
+  for (const fs::path& f : top_files(dir)) {
+    if (ascii_lower(f.extension().string()) != ".dbf") continue;
+    try {
+      table::Table t(f, false, "Chk");
+      const int fields = static_cast<int>(t.fields().size());
+      for (uint32_t n = 1, count = t.reccount(); n <= count; ++n) {
+        t.go_to(n);
+        for (int i = 0; i < fields; ++i) t.get(i);
+      }
+      t.close();
+    } catch (const table::TableError&) {
+      fail("the table " + f.filename().string() + " in " + display + " is damaged; nothing was restored!");
+    }
+  }
+}
+
+// Every row of the catalogue that came out of an archive into DIR must name a file inside its
+// folder (output::row_fault); one that does not refuses the archive.
+void check_catalogue_rows(const fs::path& dir, const std::string& display) {
+  std::optional<fs::path> dbf = os::find_nocase(dir, "kr_texts.dbf");
+  if (!dbf) return;
+  std::string bad;
+  try {
+    table::Table t(*dbf, false, "Chk");
+    for (uint32_t n = 1, count = t.reccount(); n <= count && bad.empty(); ++n) {
+      t.go_to(n);
+      if (!output::row_fault(t.get("fdir").text(), t.get("fname").text(), t.get("fext").text()).empty()) {
+        bad = trim(t.get("fname").text());
+        if (std::string ext = trim(t.get("fext").text()); !ext.empty()) bad += "." + ext;
+      }
+    }
+    t.close();
+  } catch (const table::TableError&) {
+    fail("the catalogue kr_texts in " + display + " cannot be read; nothing was restored!");
+  }
+  if (bad.size() > 20) bad = bad.substr(0, 17) + "...";
+  if (!bad.empty())
+    fail("the catalogue in " + display + " names a file outside its folder (" + bad + "); nothing was restored!");
+}
+
 // The folder settings file of FOLDER gets m_prvx of twelve dots (the file is made when missing;
-// a damaged one is left as it is).
+// a damaged one is left as it is). Throws MemFileError when the file cannot be written.
 void clear_current_extracts(const fs::path& folder) {
   std::optional<fs::path> f = os::find_nocase(folder, "krev70a.mem");
   fs::path file = f ? *f : folder / "krev70a.mem";
   Vars v;
   try {
     if (f) mem_restore(file, v);
-    v.set("m_prvx", std::string(12, '.'));
-    mem_save(file, v);
   } catch (const MemFileError&) {
+    return;
   }
+  v.set("m_prvx", std::string(12, '.'));
+  mem_save(file, v);
 }
 
 // Deletes NAME and NAME.dbf, .idx and .fpt from FOLDER, in any letter case.
@@ -269,9 +318,11 @@ fs::path copy_folder(const fs::path& home, const std::string& from, const std::s
 
   Scratch scratch(home, "copy");
   for (const fs::path& f : top_files(source)) {
-    std::error_code ec;
-    fs::copy_file(f, scratch.path() / f.filename(), ec);
-    if (ec) fail("copying " + f.filename().string() + " failed (" + ec.message() + "); nothing was copied!");
+    try {
+      os::copy_file(f, scratch.path() / f.filename());
+    } catch (const os::FileError& e) {
+      fail("copying " + f.filename().string() + " failed (" + os::reason(e.err) + "); nothing was copied!");
+    }
   }
   fs::path target = home / to;
   std::error_code ec;
@@ -365,9 +416,11 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
   std::error_code ec;
   if (!fs::exists(archive, ec)) fail("cannot find file " + display);
 
-  // Read through once whole before anything is written.
+  // Its directory and sizes first, then read through once whole, before anything is written.
   std::vector<archive::Entry> entries;
   try {
+    entries = archive::list(archive);
+    archive::check_sizes(entries, home);
     entries = archive::test(archive);
   } catch (const archive::ArchiveError& e) {
     fail(display + ": " + reason(e) + "; nothing was restored!");
@@ -389,6 +442,10 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
   } catch (const archive::ArchiveError& e) {
     fail(display + ": " + reason(e) + "; nothing was restored!");
   }
+  // What came out is checked before it replaces anything: every table reads through whole and
+  // every catalogue row names a file inside its folder.
+  check_tables(scratch.path(), display);
+  check_catalogue_rows(scratch.path(), display);
   const bool with_catalogue = os::find_nocase(scratch.path(), "kr_texts.dbf").has_value();
   if (with_catalogue) {
     try {
@@ -400,9 +457,14 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
   }
   // Everything is ready: the folder's files, then the catalogue.
   move_files(scratch.path(), target, is_catalogue_file);
+  bool unwritten = false;  // the folder's settings could not be written
   if (data) {
     for (const std::string& name : extract_files()) delete_with_companions(target, name);
-    clear_current_extracts(target);
+    try {
+      clear_current_extracts(target);
+    } catch (const MemFileError&) {
+      unwritten = true;
+    }
   }
   if (with_catalogue) {
     for (const char* n : {"kr_texts.idx", "kr_texts.dbf"}) {
@@ -413,6 +475,7 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
       if (ec) fail("cannot put the catalogue in place (" + ec.message() + ")!");
     }
   }
+  if (unwritten) fail("the files were restored, but their settings krev70a.mem could not be written!");
 }
 
 }  // namespace krev::shell

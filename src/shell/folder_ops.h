@@ -75,9 +75,13 @@ void delete_folder(const fs::path& home, const std::string& name);
 void backup_folder(const fs::path& home, const std::string& folder, const fs::path& archive,
                    const std::string& display);
 
-// Restores data folder FOLDER ("" for the home folder) from ARCHIVE. The archive is read through
-// whole first; its entries are unpacked by their plain names (an entry that climbs out of the
-// folder refuses the whole archive) into a scratch folder, where the catalogue that came with it
+// Restores data folder FOLDER ("" for the home folder) from ARCHIVE. Its end-of-archive
+// directory and sizes are checked first (no entry above archive::kMaxEntryBytes, all of them
+// within the free space), then the archive is read through whole; its entries are unpacked by
+// their plain names (an entry that climbs out of the folder refuses the whole archive) into a
+// scratch folder. There every table is read through (header, records, memos) and every row of
+// the catalogue that came with it must name a file inside its folder (output::row_fault): a
+// damaged table or such a row refuses the whole archive, naming it. Then the catalogue
 // takes back every row that the home folder's catalogue has (rows only the archive has stay) and
 // gets its index. Then the files go into the folder, overwriting those of the same names and
 // leaving the others; for a data folder its extract tables and spreadsheet exchange files are

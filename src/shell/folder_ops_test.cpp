@@ -4,12 +4,20 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <random>
 
 #include "platform/archive/archive.h"
+#include "platform/os/env.h"
+#include "platform/os/fault_env.h"
 #include "platform/os/files.h"
+#include "platform/table/dbf.h"
 #include "platform/table/table.h"
 #include "platform/settings/mem_file.h"
 #include "platform/value/text.h"
@@ -43,7 +51,72 @@ std::string random_bytes(size_t n) {
 }
 
 int sh(const std::string& command) { return std::system(command.c_str()); }
+
+// What the independent dBase reader makes of TABLE: its record count, or its complaint.
+std::string dbfread_count(const fs::path& table) {
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, dbfread\n"
+                          "try: print(len(dbfread.DBF(sys.argv[1], encoding='cp437', load=True)))\n"
+                          "except Exception as e: print('UNREADABLE', e)\" '" + table.string() + "' 2>&1";
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+bool have_dbfread() { return sh("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// A zip archive made byte by byte, its entries stored as they are, so that a test can give an
+// entry a size it does not have or leave out the end-of-archive directory.
+struct RawEntry {
+  std::string name;
+  std::string data;
+  int64_t declared = -1;  // the size the headers give; -1: the data's own
+};
+
+uint32_t crc32_of(const std::string& s) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+std::string raw_zip(const std::vector<RawEntry>& entries, bool with_directory = true) {
+  std::string out, dir;
+  auto u16 = [](std::string& s, uint32_t v) { s += static_cast<char>(v & 0xFF); s += static_cast<char>((v >> 8) & 0xFF); };
+  auto u32 = [&](std::string& s, uint32_t v) { u16(s, v & 0xFFFF); u16(s, v >> 16); };
+  for (const auto& e : entries) {
+    const uint32_t size = static_cast<uint32_t>(e.declared >= 0 ? e.declared : static_cast<int64_t>(e.data.size()));
+    const uint32_t crc = crc32_of(e.data), at = static_cast<uint32_t>(out.size());
+    u32(out, 0x04034b50); u16(out, 20); u16(out, 0); u16(out, 0); u16(out, 0); u16(out, 0x21);
+    u32(out, crc); u32(out, size); u32(out, size); u16(out, static_cast<uint32_t>(e.name.size())); u16(out, 0);
+    out += e.name + e.data;
+    u32(dir, 0x02014b50); u16(dir, 0x031E); u16(dir, 20); u16(dir, 0); u16(dir, 0); u16(dir, 0); u16(dir, 0x21);
+    u32(dir, crc); u32(dir, size); u32(dir, size); u16(dir, static_cast<uint32_t>(e.name.size()));
+    u16(dir, 0); u16(dir, 0); u16(dir, 0); u16(dir, 0); u32(dir, 0100644u << 16); u32(dir, at);
+    dir += e.name;
+  }
+  if (!with_directory) return out;
+  const uint32_t dir_at = static_cast<uint32_t>(out.size());
+  out += dir;
+  u32(out, 0x06054b50); u16(out, 0); u16(out, 0);
+  u16(out, static_cast<uint32_t>(entries.size())); u16(out, static_cast<uint32_t>(entries.size()));
+  u32(out, static_cast<uint32_t>(dir.size())); u32(out, dir_at); u16(out, 0);
+  return out;
+}
 
 class FolderOps : public ::testing::Test {
  protected:
@@ -376,6 +449,243 @@ TEST_F(FolderOps, ABadArchiveChangesNothing) {
   // The home folder's archive is not a data folder's and the other way round.
   EXPECT_THROW(restore_folder(home_, "", a, "A:\\PARVANE.zip"), FolderError);
   EXPECT_THROW(restore_folder(home_, "PARVANE", drive_ / "none.zip", "A:\\none.zip"), FolderError);
+}
+
+// Every write of a backup fails in turn (an I/O error, a full disk, the power going off): the
+// old backup stays as it was (or, after the power cut, the old or the new one reads whole), no
+// scratch file stays but after a power cut, the failure is reported, and the folder's table is
+// untouched, as the independent reader confirms.
+TEST_F(FolderOps, EveryFailedWriteOfABackupKeepsTheOldBackup) {
+  make_folder(home_, kFirstFolder);
+  const fs::path table = home_ / "Parvane" / "krevN&A.dbf";
+  const fs::path a = drive_ / "PARVANE.zip";
+  backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  const std::string good = read(a);
+  const std::string table_bytes = read(table);
+  os::write_atomic(home_ / "Parvane" / "big.bin", random_bytes(300000));
+  os::FaultEnv counter;
+  {
+    os::ScopedEnv use(counter);
+    backup_folder(home_, "PARVANE", drive_ / "COUNT.zip", "A:\\COUNT.zip");
+  }
+  const int writes = counter.count(os::FaultEnv::Op::write);
+  ASSERT_GT(writes, 2);
+  EXPECT_TRUE(counter.folder_synced_after_rename(drive_));
+  fs::remove(drive_ / "COUNT.zip");
+  const auto before = names_in(drive_);
+
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int n = 1; n <= writes; ++n) {
+      SCOPED_TRACE("fault " + std::to_string(kind) + " at write " + std::to_string(n));
+      os::write_atomic(a, good);
+      os::FaultEnv env;
+      bool threw = false;
+      {
+        os::ScopedEnv use(env);
+        if (kind == 2) env.power_off_at(os::FaultEnv::Op::write, n);
+        else env.fail(os::FaultEnv::Op::write, n, kind == 0 ? EIO : ENOSPC);
+        try {
+          backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+        } catch (const FolderError& e) {
+          threw = true;
+          EXPECT_NE(std::string(e.what()).find("the old backup is kept"), std::string::npos) << e.what();
+        }
+        if (kind == 2) env.drop_unsynced();
+      }
+      EXPECT_TRUE(threw);
+      EXPECT_EQ(read(table), table_bytes);
+      if (kind == 2) {
+        EXPECT_NO_THROW(archive::test(a));
+        for (const auto& f : names_in(drive_))
+          EXPECT_TRUE(f == "PARVANE.zip" || f.rfind(".PARVANE.zip.", 0) == 0) << "left behind: " << f;
+        for (const auto& f : names_in(drive_))
+          if (f != "PARVANE.zip") fs::remove(drive_ / f);
+      } else {
+        EXPECT_EQ(read(a), good);
+        EXPECT_EQ(names_in(drive_), before);
+      }
+    }
+  }
+  // A failed flush or rename of the new archive, or of its folder.
+  for (auto op : {os::FaultEnv::Op::sync, os::FaultEnv::Op::rename, os::FaultEnv::Op::sync_dir}) {
+    EXPECT_GT(counter.count(op), 0);
+    for (int n = 1; n <= counter.count(op); ++n) {
+      SCOPED_TRACE("call " + std::to_string(int(op)) + " " + std::to_string(n));
+      os::write_atomic(a, good);
+      os::FaultEnv env;
+      os::ScopedEnv use(env);
+      env.fail(op, n, EIO);
+      EXPECT_THROW(backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip"), FolderError);
+      EXPECT_NO_THROW(archive::test(a));
+      if (op != os::FaultEnv::Op::sync_dir) {
+        EXPECT_EQ(read(a), good);  // after its rename the new archive stands, whole
+      }
+      EXPECT_EQ(names_in(drive_), before);
+    }
+  }
+  if (have_dbfread()) {
+    const std::string count = dbfread_count(table);
+    EXPECT_EQ(count.find("UNREADABLE"), std::string::npos) << count;
+    // The backup in place after all this restores a table that reads the same.
+    const fs::path out = root_ / "out";
+    fs::create_directories(out);
+    archive::extract(a, out, archive::Paths::strip);
+    EXPECT_EQ(dbfread_count(out / "krevN&A.dbf"), count);
+  }
+}
+
+// Every write of a restore fails in turn: the folder keeps its files and no scratch folder stays.
+TEST_F(FolderOps, EveryFailedWriteOfARestoreLeavesTheFolderAsItWas) {
+  make_folder(home_, kFirstFolder);
+  const fs::path p = home_ / "Parvane";
+  const fs::path a = drive_ / "PARVANE.zip";
+  backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  os::write_atomic(p / "krevN&A.dbf", "changed");
+  const auto home_before = names_in(home_);
+  const auto folder_before = names_in(p);
+  os::FaultEnv counter;
+  {
+    os::ScopedEnv use(counter);
+    restore_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  }
+  const int writes = counter.count(os::FaultEnv::Op::write);
+  ASSERT_GT(writes, 0);
+  EXPECT_TRUE(counter.folder_synced_after_rename(p));
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    os::write_atomic(p / "krevN&A.dbf", "changed");
+    os::FaultEnv env;
+    os::ScopedEnv use(env);
+    env.fail(os::FaultEnv::Op::write, n, ENOSPC);
+    std::string said;
+    try {
+      restore_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+    } catch (const FolderError& e) {
+      said = e.what();
+    }
+    EXPECT_TRUE(env.struck());
+    EXPECT_EQ(names_in(home_), home_before);
+    if (said.find("the files were restored") != std::string::npos) {
+      // The last step, the folder's settings file, failed: the restore itself stands.
+      EXPECT_NE(read(p / "krevN&A.dbf"), "changed");
+      continue;
+    }
+    EXPECT_NE(said.find("nothing was restored"), std::string::npos) << said;
+    EXPECT_EQ(read(p / "krevN&A.dbf"), "changed");
+    EXPECT_EQ(names_in(p), folder_before);
+  }
+}
+
+// A copy onto a full disk says so, naming the file, and leaves no half-made folder.
+TEST_F(FolderOps, ACopyOntoAFullDiskSaysDiskFull) {
+  make_folder(home_, kFirstFolder);
+  const auto before = names_in(home_);
+  for (int err : {ENOSPC, EIO}) {
+    os::FaultEnv env;
+    os::ScopedEnv use(env);
+    env.fail(os::FaultEnv::Op::write, 1, err, false, "krevN&A.dbf");
+    try {
+      copy_folder(home_, "PARVANE", "COPY1");
+      ADD_FAILURE() << "no error";
+    } catch (const FolderError& e) {
+      const std::string want = std::string("copying krevN&A.dbf failed (") +
+                               (err == ENOSPC ? "disk full" : std::strerror(EIO)) + "); nothing was copied!";
+      EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(names_in(home_), before);
+  }
+}
+
+// Archives made to do harm or cut short: each restore changes nothing and says why, before
+// anything is written. The archive's tables are read through and its catalogue rows checked
+// before they replace anything; sizes are checked before a byte is unpacked.
+TEST_F(FolderOps, CraftedArchivesChangeNothingAndSayWhy) {
+  make_folder(home_, kFirstFolder);
+  const fs::path p = home_ / "Parvane";
+  catalogue({{"\\krev02\\parvane\\", "before", false}});
+  // The folder's files as they are now, which a refused restore leaves.
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(p)) files[e.path().filename().string()] = read(e.path());
+  const std::string cat = read(output::catalogue_path(home_)), idx = read(output::catalogue_index_path(home_));
+
+  // A folder's archive made from a staging copy of the folder and the catalogue, changed by CHANGE.
+  auto staged = [&](const fs::path& out, const std::function<void(const fs::path&)>& change) {
+    const fs::path stage = root_ / "stage";
+    fs::remove_all(stage);
+    fs::create_directories(stage);
+    for (const auto& e : fs::directory_iterator(p)) fs::copy_file(e.path(), stage / e.path().filename());
+    fs::copy_file(output::catalogue_path(home_), stage / "kr_texts.dbf");
+    fs::copy_file(output::catalogue_index_path(home_), stage / "kr_texts.idx");
+    change(stage);
+    archive::write_zip(out, {{stage, ""}});
+  };
+  auto bad_row = [](const std::string& fname) {
+    return [fname](const fs::path& stage) {
+      table::Table t(stage / "kr_texts.dbf", true, "Tx");
+      t.append({{"fdir", Value("\\krev02\\parvane\\")}, {"fname", Value(fname)}, {"fext", Value("txt")},
+                {"fdesc", Value("harm")}});
+      t.close();
+    };
+  };
+  const std::string na = files.at("krevN&A.dbf");
+  // Entries that all together need more room than the disk has, none of them too large alone.
+  const uint64_t free_bytes = fs::space(home_).available;
+  std::vector<RawEntry> crowd = {{"krevN&A.dbf", na}};
+  for (uint64_t n = 0; n <= free_bytes / (uint64_t{1} << 29) + 1; ++n)
+    crowd.push_back({"part" + std::to_string(n) + ".dbf", "x", int64_t{1} << 29});
+
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  } cases[] = {
+      {"climbing catalogue row", [&](const fs::path& f) { staged(f, bad_row("../../evil")); }, "outside"},
+      {"absolute catalogue row", [&](const fs::path& f) { staged(f, bad_row("/tmp/evil")); }, "outside"},
+      {"junk table", [&](const fs::path& f) {
+         staged(f, [](const fs::path& stage) { os::write_atomic(stage / "krevN&A.dbf", "eleven junk"); });
+       }, "krevN&A.dbf"},
+      {"memo cut short", [&](const fs::path& f) {
+         staged(f, [](const fs::path& stage) {
+           // A table with a memo whose block the cut memo file no longer holds.
+           table::DbfFile::create(stage / "krevmemo.dbf",
+                                  table::checked_structure({{"NOTE", 'M', 10}}, "krevmemo"));
+           {
+             table::Table t(stage / "krevmemo.dbf", true, "Mm");
+             t.append({{"note", Value(std::string(300, 'n'))}});
+             t.close();
+           }
+           fs::resize_file(stage / "krevmemo.fpt", 512);
+         });
+       }, "krevmemo.dbf"},
+      {"oversized entry", [&](const fs::path& f) {
+         os::write_atomic(f, raw_zip({{"krevN&A.dbf", na}, {"huge.dbf", "tiny", int64_t{2} << 30}}));
+       }, "too large"},
+      {"no room", [&](const fs::path& f) { os::write_atomic(f, raw_zip(crowd)); }, "room"},
+      {"cut directory", [&](const fs::path& f) {
+         os::write_atomic(f, raw_zip({{"krevN&A.dbf", na}, {"krevtr.dbf", "x"}}, false));
+       }, "end"},
+  };
+  for (const auto& c : cases) {
+    const fs::path bad = drive_ / "BAD.zip";
+    fs::remove(bad);
+    c.make(bad);
+    try {
+      restore_folder(home_, "PARVANE", bad, "A:\\BAD.zip");
+      ADD_FAILURE() << c.what << ": restored";
+    } catch (const FolderError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("nothing was restored"), std::string::npos) << c.what << ": " << e.what();
+    }
+    std::map<std::string, std::string> now;
+    for (const auto& e : fs::directory_iterator(p)) now[e.path().filename().string()] = read(e.path());
+    EXPECT_TRUE(now == files) << c.what;
+    EXPECT_TRUE(read(output::catalogue_path(home_)) == cat) << c.what;
+    EXPECT_TRUE(read(output::catalogue_index_path(home_)) == idx) << c.what;
+    EXPECT_FALSE(fs::exists(root_ / "evil.txt")) << c.what;
+    // No work folder is left behind.
+    for (const auto& e : fs::directory_iterator(home_))
+      EXPECT_NE(e.path().filename().string().rfind(".krev-", 0), 0u) << c.what << ": " << e.path();
+  }
 }
 
 TEST_F(FolderOps, HomeFolderRoundTrip) {

@@ -114,12 +114,36 @@ void reset(ui::App& app) {
   declare_scratch_variables(app.vars);
 }
 
+// Thrown by a step of the menu itself that failed again in the pass after Go-to-MainMenu.
+struct MenuFails {
+  std::string reason;
+};
+
+// Runs one of the menu's own steps. Normally under the error handler (Retry, Continue, Go to
+// MainMenu); in the pass after Go-to-MainMenu a failure gives the folder up instead, since going
+// back to the main menu would only bring the same failure back.
+template <class F>
+void menu_step(ui::App& app, bool after_go, F&& step) {
+  if (!after_go) {
+    ui::guarded(app, "krev", 0, step);
+    return;
+  }
+  try {
+    step();
+  } catch (const std::exception& e) {
+    if (!ui::is_run_time_error(e)) throw;
+    throw MenuFails{e.what()};
+  }
+}
+
 // Makes the dates follow the system date when it has changed since they were set.
-void follow_date_change(ui::App& app, Date today) {
+void follow_date_change(ui::App& app, Date today, bool after_go) {
   const Value& d = app.vars.get("m_date");
   if (d.is_date() && d.date() == today) return;
   app.vars.set("m_date", today);
-  dates::dates_screen(app, app.vars.text("m_autoda") == "Y" ? "NoAsk" : "Ask", today);
+  menu_step(app, after_go, [&] {
+    dates::dates_screen(app, app.vars.text("m_autoda") == "Y" ? "NoAsk" : "Ask", today);
+  });
 }
 
 // The message box of the ":?:" test: a window with the information mark and an OK button, left
@@ -161,6 +185,18 @@ bool any_flagged(table::Table& t) {
     if (v.is_text() && v.text().find(":?:") != std::string::npos) return true;
   }
   return false;
+}
+
+// Leaving because the menu cannot run in this folder: the tables closed, the settings saved,
+// the reason kept for the folder manager.
+void give_up(ui::App& app, const std::string& reason) {
+  ui::kr_close(app);
+  app.scr.set_device(screen::Screen::Device::screen);
+  while (app.scr.active_window() != 0) app.scr.close_window(app.scr.active_window());
+  ui::kr_clear(app);
+  save_or_quit(app);
+  app.kb.arm_escape(false);
+  app.slots.set(std::make_shared<MenuGaveUp>(MenuGaveUp{reason}));
 }
 
 // Leaving with X or Esc.
@@ -256,7 +292,13 @@ void draw_main_menu(ui::App& app, Date system_date) {
     }
     if (attention) app.scr.say(kDatesRow, 5, kAttention, fls);
   }
-  if (w - day_of(v, "m_rein_dmy") > 14) {
+  // The last reindex is a date this program wrote (the working date of that run): it lies on or
+  // before the later of the system date and the working date, in that century.
+  const Value working = krevdnum(v, v.get("m_yymd"));
+  const Date latest = working.is_date() && working.date() > system_date ? working.date() : system_date;
+  const Date reindexed = written_date(v, rein, latest);
+  const int64_t r = reindexed.blank() ? day_of(v, "m_rein_dmy") : kr_dayno(v, Value(reindexed));
+  if (w - r > 14) {
     app.scr.say(kReindexRow, rein_col, rein, fls);
     app.scr.say(kReindexRow, 5, kAttention, fls);
   }
@@ -286,11 +328,15 @@ void main_menu(ui::App& app) { main_menu(app, areas(), [] { return Date::today()
 
 void main_menu(ui::App& app, const std::vector<Area>& table, const Today& today) {
   ui::ModuleScope scope(app, "krev");
+  // Whether this pass follows Go-to-MainMenu: the menu's own steps must then run, or the folder
+  // is given up.
+  bool after_go = false;
   for (;;) {
+    bool in_menu = true;
     try {
       recover_settings(app);
       reset(app);
-      follow_date_change(app, today());
+      follow_date_change(app, today(), after_go);
 
       std::string choice;
       const int last = app.kb.last_key();
@@ -298,11 +344,13 @@ void main_menu(ui::App& app, const std::vector<Area>& table, const Today& today)
         choice = app.vars.text("m_prv_choice") == "N" ? "T" : "N";
       } else {
         draw_main_menu(app, today());
-        flags_test(app);
+        menu_step(app, after_go, [&] { flags_test(app); });
         ui::krevmsg(app, main_menu_line());
         choice = app.vars.text("m_opt");
         if (app.kb.last_key() == keys::kEsc) choice = "X";
       }
+      in_menu = false;
+      after_go = false;
       app.vars.set("m_choice", choice);
       if (choice == std::string(1, ui::glyph::kLeft) || choice == std::string(1, ui::glyph::kRight)) choice = "T";
       if (choice == std::string(1, ui::glyph::kUp) || choice == std::string(1, ui::glyph::kDown)) choice = "N";
@@ -322,15 +370,25 @@ void main_menu(ui::App& app, const std::vector<Area>& table, const Today& today)
       }
     } catch (const ui::GoToMainMenu&) {
       // The error or Escape handler abandoned the area: the next pass rebuilds everything.
+      after_go = true;
+    } catch (const MenuFails& f) {
+      give_up(app, f.reason);
+      return;
     } catch (const ui::ProgramEnd&) {
       throw;
     } catch (const screen::ScriptEnded&) {
       throw;  // the tests' key script has run out
     } catch (const std::exception& e) {
-      // A run-time error that no step of the area guarded: the error window, then the menu.
+      // A run-time error that no step guarded: the error window, then the menu; the menu itself
+      // failing again after Go-to-MainMenu gives the folder up.
+      if (in_menu && after_go) {
+        give_up(app, e.what());
+        return;
+      }
       try {
         ui::kr_err(app, e, "", 0);
       } catch (const ui::GoToMainMenu&) {
+        after_go = true;
       }
     }
   }

@@ -19,8 +19,18 @@ namespace krev::shell {
 // The system date as the loop reads it on every pass.
 using Today = std::function<Date()>;
 
+// Why the main menu gave its folder up: kept in app.slots when the menu's own steps failed
+// again right after Go-to-MainMenu, so that the folder manager shows it on its bottom row.
+struct MenuGaveUp {
+  std::string reason;
+};
+
 // The loop with the areas of this version and the clock's date. Returns when the menu is left
-// (the caller closes the tables and makes the home folder current).
+// (the caller closes the tables and makes the home folder current). A run-time error in the
+// menu's own steps (the date change, the ":?:" test) opens the error window: Retry repeats the
+// step, Continue goes on after it, Go-to-MainMenu begins a new pass. When the menu's own steps
+// fail again in the pass that follows Go-to-MainMenu, the loop is left at once without the
+// window: the settings are saved and MenuGaveUp holds the reason.
 void main_menu(ui::App& app);
 // The same over the areas AREAS, with TODAY giving the system date.
 void main_menu(ui::App& app, const std::vector<Area>& areas, const Today& today);
@@ -40,9 +50,10 @@ void draw_main_menu(ui::App& app, Date system_date);
 void flags_test(ui::App& app);
 
 // Binds F1 to help (app.show_help) and F2 to the F2 dispatcher (app.f2_dispatcher), as the
-// folder open and every pass of the loop do. Run-time errors reach the error handler through
-// the guarded steps of the screens and the loop's own catch; the Escape handler through the
-// armed interrupt.
+// folder open and every pass of the loop do. Run-time errors that a screen does not report
+// itself reach the error handler through the loop's own catch (and a step run under guarded()
+// through its own); the Escape handler is reached through the armed interrupt at the check
+// points of long work (escape.h).
 void bind_global_keys(ui::App& app);
 
 // Declares the public scratch variables and the N&A record buffer afresh (gopt = "1").

@@ -148,6 +148,32 @@ TEST_F(MainMenu, DateAndReindexWarnings) {
   }
 }
 
+// The date of the last reindex is one the program wrote: it is read in the century that puts it
+// on or before the system date, not through the working date's window.
+TEST_F(MainMenu, TheLastReindexKeepsItsCentury) {
+  struct Case {
+    const char* rein;
+    Date system_date;
+    bool attention;
+  } cases[] = {
+      {"20dec26", Date::from_ymd(2026, 12, 27), false},  // after the working date: no warning
+      {"20feb14", Date::from_ymd(2026, 12, 27), true},   // 18 days before it
+      {"01mar14", Date::from_ymd(2026, 12, 27), false},
+  };
+  s_.app().vars.set("m_mths", default_month_table());
+  for (const auto& c : cases) {
+    Vars& v = s_.app().vars;
+    const Date w = test_today();
+    v.set("m_autoda", "Y");
+    v.set("m_yymd", w.yyyymmdd());
+    v.set("m_dmmy", kr_dmmmy(v, Value(w)));
+    v.set("m_sta_yymd", w.yyyymmdd());
+    v.set("m_rein_dmy", c.rein);
+    draw_main_menu(s_.app(), c.system_date);
+    EXPECT_EQ(s_.raw_row(19).find("ATTENTION") == 5, c.attention) << c.rein << "\n" << s_.dump();
+  }
+}
+
 TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
   struct Case {
     const char* key;

@@ -187,9 +187,7 @@ void open_folder(ui::App& app, const std::string& folder, const std::vector<Area
   }
   app.cwd = dir;
   try {
-    const fs::path file = folder_settings_file(app);
-    std::error_code ec;
-    if (fs::exists(file, ec)) mem_restore_adding(file, v);
+    read_folder_file_adding(app);
   } catch (const MemFileError&) {
     app.cwd = app.home;
     refuse(app, folder + "'s settings cannot be read.  Cannot proceed!   <Any key>");

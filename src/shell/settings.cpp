@@ -52,13 +52,27 @@ void keep_maintainer_switch(const fs::path& global_file, Vars& out) {
   if (on_disk.has("m_test")) out.set("m_test", on_disk.get("m_test"));
 }
 
+bool folder_setting(const std::string& n) {
+  return is_setting(n) && !on_global_list(n) && !in_global_family(n);
+}
+
 }  // namespace
+
+SettingsBase& settings_base(ui::App& app) {
+  std::shared_ptr<SettingsBase> b = app.slots.get<SettingsBase>();
+  if (!b) {
+    b = std::make_shared<SettingsBase>();
+    app.slots.set(b);
+  }
+  return *b;
+}
 
 fs::path global_settings_file(const ui::App& app) { return app.path("\\krev02\\krev.mem"); }
 
 fs::path folder_settings_file(const ui::App& app) { return app.path("krev70a.mem"); }
 
-void save_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file) {
+void save_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file,
+                   SettingsBase* base) {
   // Worked on a copy, so that a file that cannot be written leaves memory as it was.
   Vars folder = vars;
   // Keep only the settings.
@@ -70,10 +84,16 @@ void save_settings(Vars& vars, const fs::path& global_file, const fs::path& fold
   // Take the global list and the global families out of the folder's share.
   folder.release_if([](const std::string& n) { return on_global_list(n) || in_global_family(n); });
   // Write the folder file when a data folder is current; otherwise the folder's share is lost.
-  if (!folder_file.empty()) mem_save(folder_file, folder);
+  if (!folder_file.empty()) {
+    if (base) folder = merged_with_file(folder, base->find(folder_file), folder_file, folder_setting);
+    mem_save(folder_file, folder);
+    if (base) base->remember(folder_file, folder);
+  }
   // Write the global file.
+  if (base) global = merged_with_file(global, base->find(global_file), global_file, on_global_list);
   keep_maintainer_switch(global_file, global);
   mem_save(global_file, global);
+  if (base) base->remember(global_file, global);
   // Leave nothing in memory.
   vars.release_all();
 }
@@ -81,31 +101,55 @@ void save_settings(Vars& vars, const fs::path& global_file, const fs::path& fold
 void krev09a(ui::App& app) {
   ui::ModuleScope scope(app, "krev09a");
   save_settings(app.vars, global_settings_file(app),
-                app.in_home_folder() ? fs::path() : folder_settings_file(app));
+                app.in_home_folder() ? fs::path() : folder_settings_file(app), &settings_base(app));
 }
 
-void read_global_settings(ui::App& app) { mem_restore(global_settings_file(app), app.vars); }
+void read_global_settings(ui::App& app) {
+  mem_restore(global_settings_file(app), app.vars);
+  settings_base(app).remember(global_settings_file(app), app.vars);
+}
 
-void read_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file) {
-  Vars read;
+void read_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file,
+                   SettingsBase* base) {
+  Vars read, folder;
   mem_restore(global_file, read);
   std::error_code ec;
-  if (!folder_file.empty() && fs::exists(folder_file, ec)) mem_restore_adding(folder_file, read);
+  const bool with_folder = !folder_file.empty() && fs::exists(folder_file, ec);
+  if (with_folder) mem_restore(folder_file, folder);
+  if (base) {
+    base->remember(global_file, read);
+    if (with_folder) base->remember(folder_file, folder);
+  }
+  for (const auto& [k, v] : folder.all()) read.set(k, v);
   vars.release_all();
   for (const auto& [k, v] : read.all()) vars.set(k, v);
 }
 
 void read_folder_settings(ui::App& app) {
   read_settings(app.vars, global_settings_file(app),
-                app.in_home_folder() ? fs::path() : folder_settings_file(app));
+                app.in_home_folder() ? fs::path() : folder_settings_file(app), &settings_base(app));
+}
+
+void read_folder_file_adding(ui::App& app) {
+  const fs::path file = folder_settings_file(app);
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return;
+  Vars folder;
+  mem_restore(file, folder);
+  settings_base(app).remember(file, folder);
+  for (const auto& [k, v] : folder.all()) app.vars.set(k, v);
 }
 
 void write_global_file(ui::App& app) {
   Vars settings;
   for (const auto& [k, v] : app.vars.all())
     if (is_setting(k)) settings.set(k, v);
-  keep_maintainer_switch(global_settings_file(app), settings);
-  mem_save(global_settings_file(app), settings);
+  SettingsBase& base = settings_base(app);
+  const fs::path file = global_settings_file(app);
+  settings = merged_with_file(settings, base.find(file), file, is_setting);
+  keep_maintainer_switch(file, settings);
+  mem_save(file, settings);
+  base.remember(file, settings);
 }
 
 bool merge_installation_file(const fs::path& mem, const fs::path& olm) {

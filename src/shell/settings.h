@@ -6,11 +6,18 @@
 //
 // Every read is all or nothing and every write replaces its file in one step (platform/value
 // mem_file): a damaged file throws MemFileError and is never replaced by defaults.
+//
+// Another copy of the program may run on the same home folder and save the same files. A write
+// never drops what that copy saved since this one read the file: it merges. Each name that this
+// copy did not change since it read (or last wrote) the file keeps the value the file has now,
+// also when the other copy added or removed it; each name it changed gets its own value, so of
+// two copies that changed the same name the one that saves last wins.
 #pragma once
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/settings/settings_base.h"
 #include "platform/value/vars.h"
 #include "ui/app.h"
 
@@ -25,6 +32,9 @@ bool on_global_list(const std::string& name);
 bool in_global_family(const std::string& name);
 bool is_setting(const std::string& name);  // begins with "m_"
 
+// The base that this copy's writes merge against (settings_base.h), kept in the App's slots.
+SettingsBase& settings_base(ui::App& app);
+
 // Where the files are: \krev02\krev.mem and krev70a.mem of the current folder.
 fs::path global_settings_file(const ui::App& app);
 fs::path folder_settings_file(const ui::App& app);
@@ -34,16 +44,20 @@ fs::path folder_settings_file(const ui::App& app);
 // it is not empty; otherwise they are lost); the global list's values are written to
 // GLOBAL_FILE. Afterwards VARS is empty. Throws MemFileError when a file cannot be written, and
 // then VARS is left as it was; the folder file is written first, so a failure there leaves the
-// global file as it was too.
-void save_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file);
+// global file as it was too. With BASE, each file is merged with what another copy saved to it
+// since BASE was taken (merged_with_file), and BASE then holds what was written.
+void save_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file,
+                   SettingsBase* base = nullptr);
 
 // The settings save: save_settings with the home folder's global file and, when the current
 // folder is not the home folder, the current folder's krev70a.mem. Nothing remains in memory.
 void krev09a(ui::App& app);
 
 // The global file afresh into VARS, then FOLDER_FILE adding when it is not empty and exists.
-// All or nothing: on a fault VARS is left as it was and MemFileError is thrown.
-void read_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file);
+// All or nothing: on a fault VARS is left as it was and MemFileError is thrown. BASE, when given,
+// remembers what each file held.
+void read_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file,
+                   SettingsBase* base = nullptr);
 
 // Reads the global settings file afresh (every variable is released first, when it reads).
 void read_global_settings(ui::App& app);
@@ -52,6 +66,9 @@ void read_global_settings(ui::App& app);
 // adding, so that a name in both takes the folder file's value. A data folder without a folder
 // file adds nothing.
 void read_folder_settings(ui::App& app);
+
+// Reads the folder file of the current folder adding, when it exists (the folder open).
+void read_folder_file_adding(ui::App& app);
 
 // Writes every setting in memory (all "m_" names, the global ones and any others) to the global
 // file, as the folder manager and the start-up do.

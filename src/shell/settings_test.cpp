@@ -232,5 +232,69 @@ TEST(SettingsOnTheApp, Krev09aWritesTheFolderFileOnlyInADataFolder) {
   EXPECT_FALSE(app.vars.has("m_coy"));
 }
 
+// Two copies on one home folder: a save merges what the other copy saved to the same file since
+// this copy read it. Names this copy did not change keep the file's newer value (also one the
+// other copy added or removed); names it changed take its own value.
+TEST(SettingsOnTheApp, ASaveKeepsWhatAnotherCopySavedMeanwhile) {
+  test::Session a, b;
+  ui::App& one = a.app();
+  ui::App& two = b.app();
+  two.home = two.cwd = one.home;
+  Vars start;
+  start.set("m_clr_nor", "W/B");
+  start.set("m_prvbak", "A");
+  start.set("m_prvfldr", "PARVANE");
+  start.set("m_dots", "....");
+  mem_save(one.home / "krev.mem", start);
+  // Both copies read the global file; the second saves first.
+  read_global_settings(one);
+  read_global_settings(two);
+  two.vars.set("m_clr_nor", "G/N");
+  two.vars.set("m_lbl_ax", "3 x 8 ");
+  two.vars.release("m_dots");
+  krev09a(two);
+  // The first changes another name and saves: the second's changes stay.
+  one.vars.set("m_prvbak", "D");
+  krev09a(one);
+  Vars v;
+  mem_restore(one.home / "krev.mem", v);
+  EXPECT_EQ(v.text("m_prvbak"), "D");
+  EXPECT_EQ(v.text("m_clr_nor"), "G/N");
+  EXPECT_EQ(v.text("m_lbl_ax"), "3 x 8 ");
+  EXPECT_FALSE(v.has("m_dots"));
+  EXPECT_EQ(v.text("m_prvfldr"), "PARVANE");
+
+  // The folder manager's write of every setting and the folder file merge the same way; a name
+  // both copies changed takes the value of the copy that saves last.
+  read_global_settings(one);
+  read_global_settings(two);
+  two.vars.set("m_prvfldr", "OTHER");
+  two.vars.set("m_clr_nor", "R/N");
+  write_global_file(two);
+  one.vars.set("m_clr_nor", "B/W");
+  write_global_file(one);
+  v.release_all();
+  mem_restore(one.home / "krev.mem", v);
+  EXPECT_EQ(v.text("m_prvfldr"), "OTHER");
+  EXPECT_EQ(v.text("m_clr_nor"), "B/W");
+
+  const fs::path folder = a.enter_folder("PARVANE");
+  two.cwd = folder;
+  Vars f;
+  f.set("m_coy", "Parvane Inc");
+  f.set("m_unq_id", "AA001");
+  mem_save(folder / "krev70a.mem", f);
+  read_folder_settings(one);
+  read_folder_settings(two);
+  two.vars.set("m_unq_id", "AA007");
+  krev09a(two);
+  one.vars.set("m_coy", "Parvane Society");
+  krev09a(one);
+  v.release_all();
+  mem_restore(folder / "krev70a.mem", v);
+  EXPECT_EQ(v.text("m_coy"), "Parvane Society");
+  EXPECT_EQ(v.text("m_unq_id"), "AA007");
+}
+
 }  // namespace
 }  // namespace krev::shell

@@ -11,6 +11,7 @@
 
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
+#include "platform/os/marker_lock.h"
 #include "platform/screen/terminal_backend.h"
 #include "platform/settings/mem_file.h"
 #include "shell/folder_manager.h"
@@ -103,6 +104,9 @@ int start(ui::App& app) {
                  "Please reinstall Krev.", "Please press any key to quit."});
     return 1;
   }
+  // This copy holds a shared lock on the marker while it runs (marker_lock.h), so that the copy
+  // that ends first leaves it for the others.
+  std::shared_ptr<os::MarkerHold> hold;
   for (;;) {
     std::error_code ec;
     if (fs::exists(marker(app), ec)) {
@@ -111,11 +115,15 @@ int start(ui::App& app) {
         app.scr.refresh();
         return 1;
       }
+      // A marker that a running copy holds stays as it is, now held by this copy too; one that
+      // no copy holds is left from an abnormal end and is made again.
+      if (os::marker_held(marker(app)) && (hold = os::join_marker(marker(app)))) break;
       os::remove_file(marker(app));
     }
-    if (os::create_exclusive(marker(app), flag)) break;
+    if ((hold = os::create_marker(marker(app), flag))) break;
     // Another copy made it in the meantime: ask again.
   }
+  app.slots.set(hold);
 
   // From here on the program ends through the orderly quit, which removes the marker.
   // Delete orphan files that nothing writes any more (the home folder is current).

@@ -2,6 +2,9 @@
 // (with the font defaults written when they are absent), the working-folder check, the font
 // check, the single-instance marker \krev02\kr_in.use (with the "There's a problem!" screen when
 // it is there already), the orphan deletes, the installation merges, then the folder manager.
+// The running copy holds a shared lock on the marker (os/marker_lock.h), kept in the App's
+// slots: Proceed over a marker that another running copy holds keeps that marker and joins it;
+// one that no copy holds is left from an abnormal end and is made again.
 #pragma once
 #include <filesystem>
 #include <optional>

@@ -8,6 +8,7 @@
 #include "shell/hooks.h"
 #include "shell/install.h"
 #include "support/driver.h"
+#include "ui/quit.h"
 
 namespace krev::shell {
 namespace {
@@ -91,6 +92,41 @@ TEST_F(Startup, MarkerPresentAsksAndGoesOnOnlyForProceed) {
       EXPECT_EQ(os::read_file(s.home() / "kr_in.use"), "old marker") << c.keys;
       EXPECT_FALSE(s.contains("There's a problem!")) << c.keys;  // cleared
     }
+  }
+}
+
+// Two copies on one home folder, the second let in with Proceed: each holds the marker while it
+// runs, and the marker goes only with the last of them, whichever ends first.
+TEST_F(Startup, TwoCopiesAtOnceOnlyTheLastToEndRemovesTheMarker) {
+  auto end = [](test::Session& s) {
+    s.run([](ui::App& app) {
+      try {
+        ui::kr_qt(app, "");
+      } catch (const ui::ProgramEnd&) {
+      }
+    });
+  };
+  for (bool first_ends_first : {true, false}) {
+    SCOPED_TRACE(first_ends_first ? "the first ends first" : "the second ends first");
+    test::Session a, b;
+    std::string msg;
+    ASSERT_EQ(install_home(a.home(), msg), 0) << msg;
+    const fs::path m = a.home() / "kr_in.use";
+    a.run([](ui::App& app) { krev_startup(app); });  // the first copy runs
+    ASSERT_TRUE(a.contains(kNoManager)) << a.dump();
+    ASSERT_TRUE(fs::exists(m));
+    b.keys("proceed");
+    b.run([&](ui::App& app) {
+      app.home = app.cwd = a.home();
+      krev_startup(app);
+    });
+    ASSERT_TRUE(b.showed("There's a problem!"));
+    ASSERT_TRUE(b.contains(kNoManager)) << b.dump();  // the second runs too
+    ASSERT_TRUE(fs::exists(m));
+    end(first_ends_first ? a : b);
+    EXPECT_TRUE(fs::exists(m));  // the other still runs
+    end(first_ends_first ? b : a);
+    EXPECT_FALSE(fs::exists(m));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/screen/memory_backend.h"
 #include "platform/settings/mem_file.h"
@@ -30,7 +31,7 @@ namespace {
 bool write_all(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    ssize_t n = os::current().write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -129,24 +130,25 @@ std::string error_log_line(const std::string& version, const std::string& folder
 bool append_error_log(const std::filesystem::path& path, const std::string& line,
                       size_t max_lines) noexcept {
   try {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    os::Env& env = os::current();
+    int fd = env.open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd < 0) return false;
     bool ok = true;
     struct stat st {};
     std::string data;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (env.fstat(fd, st) == 0 && st.st_size > 0) {
       // A last line left without its line end (a crash while writing) is ended first.
-      int rfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      int rfd = env.open(path, O_RDONLY);
       if (rfd >= 0) {
         char last = '\n';
-        if (::pread(rfd, &last, 1, st.st_size - 1) == 1 && last != '\n') data = "\r\n";
-        ::close(rfd);
+        if (env.pread(rfd, &last, 1, st.st_size - 1) == 1 && last != '\n') data = "\r\n";
+        env.close(rfd);
       }
     }
     data += fit(line, 120) + "\r\n";
     ok = write_all(fd, data);
-    off_t size = ok ? ::lseek(fd, 0, SEEK_END) : 0;
-    if (::close(fd) != 0) ok = false;
+    off_t size = ok ? env.seek(fd, 0, SEEK_END) : 0;
+    if (env.close(fd) != 0) ok = false;
     if (!ok) return false;
     // Whole lines of 122 bytes: past the limit the oldest are dropped.
     if (max_lines > 0 && static_cast<size_t>(size) > max_lines * 122) trim_log(path, max_lines);

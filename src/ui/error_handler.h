@@ -1,9 +1,12 @@
 // The error handler kr_err: the one way run-time errors reach the user. A run-time error is a
 // typed exception of our layers (a table that will not open or is damaged, a file that cannot be
-// written, an expression that does not compile, a damaged settings file...). A screen runs each
-// step that may fail under guarded(); the handler shows the error window with its number,
-// message, module and line, appends one line to the error log kr_errs.txt in the home folder and
-// lets the user retry the step, continue after it or go back to the main menu.
+// written, an expression that does not compile, a damaged settings file...). The handler shows
+// the error window with its number, message, module and line, appends one line to the error log
+// kr_errs.txt in the home folder and lets the user retry the step, continue after it or go back
+// to the main menu. Only a step run under guarded() can be retried or continued after; no screen
+// does so yet: an error that a screen does not report itself reaches the main-menu loop's catch,
+// where the window shows it and every answer ends in the loop's next pass. (The folder manager
+// runs before the handler is bound and reports its failures on its own screen.)
 //
 // Also here: the maintainer check shared by every "!" key of the system, and the jump back to
 // the main menu that the error and Escape handlers share.

@@ -8,6 +8,7 @@
 
 #include "platform/archive/archive.h"
 #include "platform/expr/expr.h"
+#include "platform/os/fault_env.h"
 #include "platform/os/files.h"
 #include "platform/print/print_error.h"
 #include "platform/screen/memory_backend.h"
@@ -72,6 +73,24 @@ TEST_F(LogFixture, ALogThatCannotBeWrittenAnswersFalseAndNeverThrows) {
   fs::create_directories(log());  // a folder where the file should be
   EXPECT_FALSE(append_error_log(log(), "x"));
   EXPECT_FALSE(append_error_log(s.home() / "no" / "such" / "kr_errs.txt", "x"));
+}
+
+// A full disk: the line that did not fit is reported and the next line starts on a line of
+// its own; a failed trim leaves the log as it was.
+TEST_F(LogFixture, AFullDiskCutsALineThatTheNextAppendEnds) {
+  ASSERT_TRUE(append_error_log(log(), "first"));
+  os::FaultEnv env;
+  os::ScopedEnv use(env);
+  env.fill_disk_after(50);
+  EXPECT_FALSE(append_error_log(log(), "second"));
+  env.heal();
+  ASSERT_TRUE(append_error_log(log(), "third"));
+  const std::string text = os::read_file(log());
+  EXPECT_EQ(text, "first" + std::string(115, ' ') + "\r\n" + "second" + std::string(44, ' ') + "\r\n" +
+                      "third" + std::string(115, ' ') + "\r\n");
+  env.fail(os::FaultEnv::Op::rename, 1, EIO);
+  EXPECT_FALSE(append_error_log(log(), "fourth", 2));
+  EXPECT_EQ(os::read_file(log()).substr(0, text.size()), text);
 }
 
 TEST(ErrorNumber, EachKindOfErrorHasItsNumber) {

@@ -1,7 +1,10 @@
 // The Escape handler kr_esc: Esc pressed while the program is busy. Long work calls
-// check_escape() at its check points (between two records, two files, two pages); while the
+// check_escape() at its check points, where stopping leaves nothing half done: between two rows
+// and two files while file browsing brings the catalogue into step and trims it. While the
 // Escape interrupt is armed (the main-menu loop arms it on every pass) an Esc waiting among the
-// typed keys opens the handler, which offers to resume or to go back to the main menu.
+// typed keys opens the handler, which offers to resume or to go back to the main menu. Work that
+// must not stop half-way (pack, reindex, a table's rebuild) has no check point; backups,
+// restores and copies run in the folder manager, where the interrupt is never armed.
 #pragma once
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "ui/quit.h"
 
+#include "platform/os/marker_lock.h"
+
 #include "platform/os/files.h"
 #include "platform/value/text.h"
 #include "ui/colours.h"
@@ -52,7 +54,10 @@ void kr_qt(App& app, const std::string& lmess, int exit_code) {
   // Close the tables and remove the marker.
   kr_close(app);
   try {
-    os::remove_file(app.path("\\krev02\\kr_in.use"));
+    // Another copy that runs on this home folder keeps it (its lock says so).
+    std::shared_ptr<os::MarkerHold> hold = app.slots.get<os::MarkerHold>();
+    app.slots.set<os::MarkerHold>(nullptr);
+    os::remove_marker_unless_held(app.path("\\krev02\\kr_in.use"), hold.get());
   } catch (const os::FileError&) {
     // A marker that cannot be removed stays; the next start asks about it.
   }

@@ -25,8 +25,9 @@ std::vector<std::string> quit_message_lines(const std::string& lmess);
 // "" for none. With a message: the screen is cleared in the normal colour, row 10 cleared in the
 // flashing colour, each line shown centred in 80 columns from row 11 down in the flashing
 // colour, the row after the last cleared, and the menu line " <Any key>" on row 24 with the bell
-// waits for any key. Then every table is closed, the marker is removed (its absence is no
-// error), the screen is cleared, all variables are dropped, and ProgramEnd{EXIT_CODE} is thrown.
+// waits for any key. Then every table is closed, this copy's hold on the marker is given up and
+// the marker is removed unless another running copy holds it (os/marker_lock.h; its absence is
+// no error), the screen is cleared, all variables are dropped, and ProgramEnd{EXIT_CODE} is thrown.
 // The Escape interrupt is off from the start.
 //
 // The maintainer's exit: when the home folder's settings have m_test on (maintainer_mode) and the

@@ -23,9 +23,12 @@ struct ArchiveError : Error {
   enum class Kind {
     missing,      // the archive (or a file to put into one) does not exist
     damaged,      // not a zip archive, truncated, bad checksum, unreadable entry
+    cut_short,    // no end-of-archive directory: cut short, or not a zip archive at all
     unsafe,       // an entry would land outside the target folder, or is a link
     unsupported,  // an entry protected by a password or stored by a method we cannot read
     write,        // the archive or an extracted file could not be written (full disk, rights)
+    too_large,    // an entry is larger than kMaxEntryBytes
+    no_room,      // the entries together would not fit in the free space of the target's disk
   };
   ArchiveError(Kind cause, const std::string& message) : Error(error_kind(cause), message), cause(cause) {}
   Kind cause;
@@ -34,8 +37,9 @@ struct ArchiveError : Error {
   static ErrorKind error_kind(Kind cause) {
     switch (cause) {
       case Kind::missing: return ErrorKind::missing;
-      case Kind::damaged: return ErrorKind::damaged;
-      case Kind::unsafe: return ErrorKind::refused;
+      case Kind::damaged: case Kind::cut_short: return ErrorKind::damaged;
+      case Kind::unsafe: case Kind::too_large: return ErrorKind::refused;
+      case Kind::no_room: return ErrorKind::io;
       case Kind::write: return ErrorKind::io;
       case Kind::unsupported: break;
     }
@@ -53,6 +57,10 @@ struct Progress {
   uint64_t total_bytes = 0;
 };
 using ProgressFn = std::function<void(const Progress&)>;
+
+// The largest entry that test and extract take, well above any real table of the system: a
+// larger one (as an archive made to fill the disk holds) is refused before its data is read.
+inline constexpr uint64_t kMaxEntryBytes = uint64_t{1} << 30;
 
 // One entry of an archive as listed.
 struct Entry {
@@ -81,12 +89,22 @@ struct ZipItem {
 void write_zip(const fs::path& archive, const std::vector<ZipItem>& items,
                const ProgressFn& progress = {});
 
-// The entries of ARCHIVE in stored order. Throws ArchiveError (missing, damaged).
+// The entries of ARCHIVE in stored order, as its end-of-archive directory lists them. Throws
+// ArchiveError (missing, damaged; cut_short for an archive without that directory, whose
+// entries are never taken on trust).
 std::vector<Entry> list(const fs::path& archive);
 
+// Refuses ENTRIES before anything is unpacked: ArchiveError too_large when one of them is larger
+// than MAX_ENTRY, no_room when together they would not fit in the free space of the disk that
+// holds the folder TARGET.
+void check_sizes(const std::vector<Entry>& entries, const fs::path& target,
+                 uint64_t max_entry = kMaxEntryBytes);
+
 // Reads every entry of ARCHIVE in full, checking its data against its checksum; returns the
-// entries. Throws ArchiveError (missing, damaged, unsupported) on the first fault.
-std::vector<Entry> test(const fs::path& archive, const ProgressFn& progress = {});
+// entries. Throws ArchiveError (missing, damaged, unsupported, too_large: an entry that says or
+// turns out to be larger than MAX_ENTRY) on the first fault.
+std::vector<Entry> test(const fs::path& archive, const ProgressFn& progress = {},
+                        uint64_t max_entry = kMaxEntryBytes);
 
 // How extract places entries under the target folder.
 enum class Paths {
@@ -101,12 +119,14 @@ enum class Paths {
 // All or nothing: the archive is first read through whole and every entry checked, and the
 // extract is refused with ArchiveError before anything is written when any entry is unsafe
 // (an absolute name, a drive letter, a ".." element, a link, a device; or a place on disk under
-// TARGET that is a link or a file where a folder is needed), damaged or unsupported. Names are
+// TARGET that is a link or a file where a folder is needed), damaged or unsupported, or when
+// check_sizes refuses the entries (an entry whose data turns out larger than MAX_ENTRY is
+// refused as it is unpacked, too). Names are
 // split at "/" and "\" alike. The files are then written into a scratch folder inside TARGET
 // and renamed into place only when every one of them was written; on a failure the scratch
 // folder is removed and TARGET is left as it was. (A crash in the middle may leave the scratch
 // folder, named ".krev-extract-...", behind; it never replaces a file.)
 std::vector<fs::path> extract(const fs::path& archive, const fs::path& target, Paths paths,
-                              const ProgressFn& progress = {});
+                              const ProgressFn& progress = {}, uint64_t max_entry = kMaxEntryBytes);
 
 }  // namespace krev::archive

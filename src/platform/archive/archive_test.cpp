@@ -1,7 +1,13 @@
 #include "platform/archive/archive.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
@@ -295,15 +301,19 @@ TEST_F(ArchiveTest, DamagedArchivesGetATypedErrorAndRestoreNothing) {
   fs::path ours = backup();
   const std::string our_bytes = os::read_file(ours);
 
+  // Without the end-of-archive directory nothing of the archive is taken on trust.
+  std::string no_directory = bytes.substr(0, bytes.find("PK\x01\x02"));
   struct Case {
     const char* why;
     std::string data;
+    Kind kind;
   } cases[] = {
-      {"bad checksum", flipped},
-      {"cut in the data", bytes.substr(0, bytes.find(payload) + 5)},
-      {"cut in our deflated data", our_bytes.substr(0, our_bytes.size() / 2)},
-      {"not a zip", "just some text, not an archive at all"},
-      {"empty file", ""},
+      {"bad checksum", flipped, Kind::damaged},
+      {"cut in the data", bytes.substr(0, bytes.find(payload) + 5), Kind::cut_short},
+      {"cut in our deflated data", our_bytes.substr(0, our_bytes.size() / 2), Kind::cut_short},
+      {"whole entries without the directory", no_directory, Kind::cut_short},
+      {"not a zip", "just some text, not an archive at all", Kind::cut_short},
+      {"empty file", "", Kind::cut_short},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -319,8 +329,9 @@ TEST_F(ArchiveTest, DamagedArchivesGetATypedErrorAndRestoreNothing) {
       }
       return Kind::write;  // stands for "no error"
     };
-    EXPECT_EQ(kind_of([&] { test(bad); }), Kind::damaged);
-    EXPECT_EQ(kind_of([&] { extract(bad, p("out"), Paths::strip); }), Kind::damaged);
+    EXPECT_EQ(kind_of([&] { test(bad); }), c.kind);
+    EXPECT_EQ(kind_of([&] { list(bad); }), c.kind == Kind::damaged ? Kind::write : c.kind);
+    EXPECT_EQ(kind_of([&] { extract(bad, p("out"), Paths::strip); }), c.kind);
     EXPECT_EQ(tree(p("out")), (std::map<std::string, std::string>{{"a.txt", "kept"}}));
     EXPECT_EQ(std::distance(fs::directory_iterator(p("out")), fs::directory_iterator()), 1);
   }
@@ -330,6 +341,90 @@ TEST_F(ArchiveTest, DamagedArchivesGetATypedErrorAndRestoreNothing) {
   } catch (const ArchiveError& e) {
     EXPECT_EQ(e.cause, Kind::missing);
   }
+}
+
+// Sizes are checked before data is unpacked: an entry larger than the limit (by what the archive
+// says or by what its data turns out to be) and entries that need more room than the disk has.
+TEST_F(ArchiveTest, EntriesTooLargeOrWithoutRoomAreRefusedBeforeAnythingIsWritten) {
+  put("home/big.txt", std::string(300000, 'a'));
+  write_zip(p("big.zip"), {{p("home/big.txt"), "big.txt"}});
+  put("out/a.txt", "kept");
+  auto kind_of = [&](auto&& f) {
+    try {
+      f();
+    } catch (const ArchiveError& e) {
+      return e.cause;
+    }
+    return Kind::write;  // stands for "no error"
+  };
+  EXPECT_EQ(kind_of([&] { test(p("big.zip"), {}, 100000); }), Kind::too_large);
+  EXPECT_EQ(kind_of([&] { extract(p("big.zip"), p("out"), Paths::strip, {}, 100000); }), Kind::too_large);
+  EXPECT_EQ(tree(p("out")), (std::map<std::string, std::string>{{"a.txt", "kept"}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(p("out")), fs::directory_iterator()), 1);
+  EXPECT_EQ(kind_of([&] { test(p("big.zip")); }), Kind::write);
+  // The listed sizes against the limit.
+  EXPECT_EQ(kind_of([&] { check_sizes(list(p("big.zip")), p("out"), 300000); }), Kind::write);
+  EXPECT_EQ(kind_of([&] { check_sizes(list(p("big.zip")), p("out"), 299999); }), Kind::too_large);
+
+  const uint64_t half = uint64_t{1} << 29;
+  std::vector<Entry> crowd(fs::space(p("out")).available / half + 2, Entry{"part.dbf", half});
+  EXPECT_EQ(kind_of([&] { check_sizes(crowd, p("out")); }), Kind::no_room);
+  crowd.resize(1);
+  EXPECT_EQ(kind_of([&] { check_sizes(crowd, p("out")); }), Kind::write);
+}
+
+// A backup killed half-way leaves its hidden new archive beside the old one: the next backup of
+// the same archive removes it, and nothing else (a new archive another backup is writing now,
+// other archives' files, other names).
+TEST_F(ArchiveTest, ABackupRemovesTheLeftoversOfItsOwnEarlierRunsOnly) {
+  fs::create_directories(p("drive/.a.zip.Ab12Cd.d"));
+  for (const char* n : {".a.zip.Ab12Cd", ".a.zip.zz99yy", ".a.zip.Busy01", ".a.zip.toolong7", ".a.zip.ab-12c",
+                        ".b.zip.Ab12Cd", "a.zip.Ab12Cd", ".A.ZIP.Ab12Cd"})
+    put(std::string("drive/") + n, "left over");
+  fs::create_directories(p("drive/.a.zip.Dir123"));
+  // One is being written by a backup that runs now: it holds its lock.
+  const int busy = ::open(p("drive/.a.zip.Busy01").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(busy, 0);
+  ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+  write_zip(p("drive/a.zip"), {{p("home/kr_texts.dbf"), "kr_texts.dbf"}});
+  ::close(busy);
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(p("drive"))) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"a.zip", ".a.zip.Busy01", ".a.zip.toolong7", ".a.zip.ab-12c", ".b.zip.Ab12Cd",
+                                         "a.zip.Ab12Cd", ".A.ZIP.Ab12Cd", ".a.zip.Dir123", ".a.zip.Ab12Cd.d"}));
+}
+
+// Writes above BYTES fail as on a full disk while it is in scope.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit r = old_;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FullDisk() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+// A backup that fails on a full disk gives back everything it took: the compression state of
+// each failed run stays allocated otherwise (about a quarter of a megabyte each).
+TEST_F(ArchiveTest, ABackupThatFailsOnAFullDiskKeepsNoMemory) {
+  auto fail_once = [&] {
+    FullDisk full(100000);
+    EXPECT_THROW(write_zip(p("full.zip"), {{p("home/Parvane"), "Parvane"}}), ArchiveError);
+  };
+  fail_once();  // the library's own one-time allocations
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 4; ++i) fail_once();
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 100000) << "grew by " << (after - before) << " bytes";
+  EXPECT_FALSE(fs::exists(p("full.zip")));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().rfind(".full.zip.", 0), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -11,13 +11,21 @@ namespace krev::os {
 
 namespace fs = std::filesystem;
 
-// A failed file operation; what() is a message fit for the user, naming the file.
+// A failed file operation; what() is a message fit for the user, naming the file. ERR is the
+// system's error number when one caused it (0 otherwise).
 struct FileError : Error {
-  explicit FileError(const std::string& what) : Error(ErrorKind::io, what) {}
+  explicit FileError(const std::string& what, int err = 0) : Error(ErrorKind::io, what), err(err) {}
+  int err;
 };
 
+// The cause of a failure with error number ERR in the user's words: "disk full" for a full disk
+// (or a used-up quota), otherwise the system's text.
+std::string reason(int err);
+
 // Finds NAME in DIR without regard to letter case: the exact name when it exists, otherwise the
-// first entry whose name equals it case-insensitively; nullopt when there is none.
+// first entry whose name equals it case-insensitively; nullopt when there is none. Only a plain
+// name inside DIR is found (find_inside of inside.h): nullopt for a name that is absolute, holds
+// a separator or "..", or names a link that leads out of DIR.
 std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name);
 
 // The path that a name given in the system's own notation stands for, seen from folder CWD with

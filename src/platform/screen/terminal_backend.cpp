@@ -16,6 +16,7 @@
 
 #include "platform/keycodes/key_codes.h"
 #include "platform/screen/cp437.h"
+#include "platform/screen/key_decoder.h"
 
 namespace krev::screen {
 
@@ -57,6 +58,7 @@ struct TerminalBackend::Impl {
   bool have_picture = false;
   bool colour = false;
   bool sixteen = false;   // 16 colours: bright colours as colours 8-15
+  std::u32string pending;  // characters read from the terminal and not yet decoded
   std::vector<bool> pair_made;
   short pair_for(Attr a) {
     if (!colour) return 0;
@@ -93,11 +95,12 @@ TerminalBackend::TerminalBackend() : impl_(new Impl) {
     throw TerminalError("This terminal cannot be used for the screen (is TERM set?).");
   }
   set_term(impl_->term);
-  set_escdelay(25);
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
+  // The keys' sequences are decoded here (key_decoder.h), in every form terminals send, not by
+  // the terminal description, which often does not match what the terminal really sends.
+  keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr);
   mouseinterval(0);
@@ -192,80 +195,55 @@ std::optional<int> TerminalBackend::read_key(int timeout_ms) {
     timeout(-1);
     wint_t ch;
     if (get_wch(&ch) == KEY_CODE_YES && ch == KEY_RESIZE) draw();
+    impl_->pending.clear();
   }
   auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
-  for (;;) {
-    int wait = -1;
-    if (timeout_ms >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      wait = static_cast<int>(std::max<long long>(left.count(), 0));
-    }
-    timeout(wait);
-    wint_t ch;
-    int kind = get_wch(&ch);
-    if (kind == ERR) return std::nullopt;
-    if (kind == KEY_CODE_YES) {
-      switch (ch) {
-        case KEY_UP: return keys::kUp;
-        case KEY_DOWN: return keys::kDown;
-        case KEY_LEFT: return keys::kLeft;
-        case KEY_RIGHT: return keys::kRight;
-        case KEY_PPAGE: return keys::kPgUp;
-        case KEY_NPAGE: return keys::kPgDn;
-        case KEY_HOME: return keys::kHome;
-        case KEY_END: return keys::kEnd;
-        case KEY_IC: return keys::kIns;
-        case KEY_DC: return keys::kDel;
-        case KEY_BACKSPACE: return keys::kBackspace;
-        case KEY_ENTER: return keys::kEnter;
-        case KEY_BTAB: return keys::kShiftTab;
-        case KEY_RESIZE:
-          if (impl_->have_picture) {
-            draw();
-            while (!fits()) {  // shrunk below the picture: wait as above
-              timeout(-1);
-              wint_t c2;
-              if (get_wch(&c2) == KEY_CODE_YES && c2 == KEY_RESIZE) draw();
-            }
+  // Reads one character into the pending ones within WAIT ms (-1: no limit); false when none
+  // came. A resize redraws and counts as nothing read.
+  auto read_more = [&](int wait) {
+    for (;;) {
+      timeout(wait);
+      wint_t ch;
+      int kind = get_wch(&ch);
+      if (kind == ERR) return false;
+      if (kind == KEY_CODE_YES) {
+        if (ch == KEY_RESIZE && impl_->have_picture) {
+          draw();
+          while (!fits()) {  // shrunk below the picture: wait as above
+            timeout(-1);
+            wint_t c2;
+            if (get_wch(&c2) == KEY_CODE_YES && c2 == KEY_RESIZE) draw();
           }
-          continue;
-        case KEY_MOUSE: {
-          MEVENT ev;
-          if (getmouse(&ev) == OK && (ev.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)))
-            return keys::kClick;
-          continue;
         }
-        default:
-          break;
+        if (wait == 0) return false;
+        continue;
       }
-      if (ch >= static_cast<wint_t>(KEY_F(1)) && ch <= static_cast<wint_t>(KEY_F(10))) {
-        int n = static_cast<int>(ch) - KEY_F(0);
-        if (n == 1) return keys::kF1;
-        return -(n - 1);  // F2 = -1 ... F10 = -9
-      }
-      const char* name = keyname(static_cast<int>(ch));
-      if (name) {
-        std::string s = name;
-        if (s == "kLFT5") return keys::kCtrlLeft;
-        if (s == "kRIT5") return keys::kCtrlRight;
-        if (s == "kHOM5") return keys::kCtrlHome;
-        if (s == "kEND5") return keys::kCtrlEnd;
-        if (s == "kNXT5") return keys::kCtrlPgDn;
-        if (s == "kPRV5") return keys::kCtrlPgUp;
-      }
-      continue;  // a key the system has no code for
+      impl_->pending.push_back(static_cast<char32_t>(ch));
+      return true;
     }
-    // A character.
-    if (ch == 10 || ch == 13) return keys::kEnter;
-    if (ch == 8 || ch == 127) return keys::kBackspace;
-    // Ctrl+A, Ctrl+D and Ctrl+X share their codes with Home, the right arrow and the down
-    // arrow, which the terminal sends as keys of their own: these three are told apart so that
-    // the browse window can give them their meaning.
-    if (ch == 1 || ch == 4 || ch == 24) return keys::ctrl_letter(static_cast<char>('a' + ch - 1));
-    if (ch < 32) return static_cast<int>(ch);  // Esc, Tab and the other Ctrl keys
-    if (auto b = cp437::from_unicode(static_cast<char32_t>(ch))) return *b;
+  };
+  for (;;) {
+    if (impl_->pending.empty()) {
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        wait = static_cast<int>(std::max<long long>(left.count(), 0));
+      }
+      if (!read_more(wait)) return std::nullopt;
+    }
+    DecodedKey d = decode_key(impl_->pending, false);
+    // The start of a sequence: the rest comes at once, or it was a lone Esc (and whatever was
+    // typed behind it).
+    while (d.kind == DecodedKey::Kind::need_more) {
+      d = read_more(kEscapeWaitMs) ? decode_key(impl_->pending, false)
+                                   : decode_key(impl_->pending, true);
+    }
+    impl_->pending.erase(0, d.used);
+    if (d.kind == DecodedKey::Kind::key) return d.code;
+    if (d.kind != DecodedKey::Kind::character) continue;  // a sequence the system has no key for
+    if (auto b = cp437::from_unicode(d.ch)) return *b;
     // Without UTF-8 a byte arrives as it is: take it as code page 437.
-    if (!utf8_ && ch < 256) return static_cast<int>(ch);
+    if (!utf8_ && d.ch < 256) return static_cast<int>(d.ch);
   }
 }
 

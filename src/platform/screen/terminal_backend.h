@@ -27,8 +27,10 @@ class TerminalBackend : public Backend {
   // larger window shows instead, and read_key waits (ignoring keys) until the window fits.
   void present(const Grid& picture, int cursor_row, int cursor_col) override;
   // Arrows, PgUp/PgDn, Home/End, Ins, Del, Backspace, Enter, Esc, Tab, Shift-Tab, F1-F10,
-  // Ctrl keys and Ctrl-arrows come as their key codes; typed characters as code page 437
-  // bytes (characters it lacks are ignored); a left click as kClick.
+  // Ctrl keys and Ctrl-arrows come as their key codes, in whichever form the terminal sends
+  // them (key_decoder.h); Esc alone only after kEscapeWaitMs with nothing behind it; typed
+  // characters as code page 437 bytes (characters it lacks are ignored); a left click as
+  // kClick.
   std::optional<int> read_key(int timeout_ms) override;
   void bell() override;
   // True when the terminal's character set is UTF-8; otherwise frames show as + - | and

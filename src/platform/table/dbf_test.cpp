@@ -276,9 +276,17 @@ TEST(Dbf, DamagedFilesGiveClearErrorsAndStayUntouched) {
     }
     EXPECT_EQ(slurp(p), c.bytes) << c.what;
   }
-  // A memo table without its memo file.
+  // A memo table without its memo file is damaged: no wait brings the memo back.
   spit(dir / "m.dbf", raw_table(0xF5, {{"T", 'M', 10, 0}}, {"           "}));
-  EXPECT_THROW(Table(dir / "m.dbf", true, "M"), TableMissing);
+  try {
+    Table t(dir / "m.dbf", true, "M");
+    ADD_FAILURE() << "a memo table without its memo file opened";
+  } catch (const TableMissing& e) {
+    ADD_FAILURE() << "taken as missing: " << e.what();
+  } catch (const TableError& e) {
+    EXPECT_NE(std::string(e.what()).find("is damaged (its memo file m.fpt is missing)"), std::string::npos)
+        << e.what();
+  }
   EXPECT_THROW(Table(dir / "none.dbf", true, "M"), TableMissing);
 }
 

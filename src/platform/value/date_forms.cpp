@@ -116,6 +116,22 @@ int century_window(int yy, int w) {
   return y;
 }
 
+Date written_date(const Vars& vars, const std::string& dmmy, Date today) {
+  if (dmmy.size() != 7 || today.blank()) return Date();
+  for (int i : {0, 1, 5, 6})
+    if (dmmy[static_cast<size_t>(i)] < '0' || dmmy[static_cast<size_t>(i)] > '9') return Date();
+  const int d = read_number(piece(dmmy, 0, 2));
+  const int m = month_number(vars, dmmy.substr(2, 3));
+  const int yy = read_number(piece(dmmy, 5, 2));
+  if (m == 0) return Date();
+  // The century of TODAY, or the one before when that puts the date after TODAY (or the day
+  // exists only in the earlier century's year).
+  const int y = (today.year() / 100) * 100 + yy;
+  const Date same = Date::from_ymd(y, m, d);
+  if (!same.blank() && same <= today) return same;
+  return Date::from_ymd(y - 100, m, d);
+}
+
 std::string kr_dmmmy(const Vars& vars, const Value& date) {
   std::string t;
   if (date.is_text()) {

@@ -32,6 +32,12 @@ int working_year(const Vars& vars);
 // less than W - 90.
 int century_window(int yy, int w);
 
+// A ddmmmyy date that this program wrote itself (a catalogue row, the last reindex, a log line)
+// as a date value: its two-digit year in the latest century that puts it on or before TODAY,
+// the system date, so that a date taken from the clock never passes through the working date's
+// window. The blank date for an impossible date or text that is not ddmmmyy.
+Date written_date(const Vars& vars, const std::string& dmmy, Date today);
+
 // A date value, or yyyymmdd, yymmdd or ddmmmyy text, as ddmmmyy; the empty text for an
 // impossible date, "11111111", a blank, or text of another length. Only the ddmmmyy form has
 // its day corrected: a day past the month's end (29 to 99) becomes its last day.

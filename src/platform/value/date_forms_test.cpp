@@ -148,6 +148,35 @@ TEST(Dates, KrDayno) {
     EXPECT_EQ(kr_dayno(v, Value(d)) - kr_dayno(v, Value(Date::from_ymd(1899, 12, 25))), d - Date::from_ymd(1899, 12, 25));
 }
 
+// A date the program wrote itself is read in the century that puts it on or before the day
+// given, whatever the working date.
+TEST(Dates, WrittenDatesFallOnOrBeforeToday) {
+  const Date today = Date::from_ymd(2026, 12, 27);
+  struct Case {
+    const char* yymd;  // the working date
+    const char* dmmy;
+    Date today;
+    Date want;
+  } cases[] = {
+      {"20140122", "27dec26", today, today},  // through the window: 1926
+      {"20140122", "20jan14", today, Date::from_ymd(2014, 1, 20)},
+      {"20140122", "28dec26", today, Date::from_ymd(1926, 12, 28)},  // tomorrow: a century back
+      {"20261227", "20jan14", Date::from_ymd(2014, 1, 22), Date::from_ymd(2014, 1, 20)},
+      {"20900101", "20jan14", Date::from_ymd(2014, 1, 22), Date::from_ymd(2014, 1, 20)},  // 2114
+      {"20140122", "29feb24", today, Date::from_ymd(2024, 2, 29)},
+      {"20140122", "01JAN99", today, Date::from_ymd(1999, 1, 1)},
+      {"", "31dec99", Date::from_ymd(2000, 1, 1), Date::from_ymd(1999, 12, 31)},
+      // No date: an impossible day, another form, blank.
+      {"20140122", "30feb24", today, Date()},
+      {"20140122", "20xyz14", today, Date()},
+      {"20140122", "20140120", today, Date()},
+      {"20140122", "       ", today, Date()},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(written_date(working(c.yymd), c.dmmy, c.today), c.want)
+        << c.yymd << " " << c.dmmy << " " << written_date(working(c.yymd), c.dmmy, c.today).yyyymmdd();
+}
+
 TEST(Dates, WorkingYearFallsBackToTheClock) {
   EXPECT_EQ(working_year(working("20140105")), 2014);
   Vars d;
