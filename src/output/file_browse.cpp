@@ -487,13 +487,9 @@ void trim_catalogue(ui::App& app) {
     check_escape(app);
     ++visited;
     if (window == 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) {
-      screen::WindowSpec desc;
-      desc.top = 15;
-      desc.left = 30;
-      desc.bottom = 17;
-      desc.right = 60;
-      desc.border = screen::Border::single;
-      desc.attr = ui::colours::hdg(app);
+      const screen::WindowSpec desc = screen::WindowSpec::at(15, 30, 17, 60)
+          .with_border(screen::Border::single)
+          .with_attr(ui::colours::hdg(app));
       window = app.scr.open_window(desc);
     }
     if (window) {

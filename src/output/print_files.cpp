@@ -443,15 +443,11 @@ std::optional<std::string> choose_printer(ui::App& app) {
   shown.push_back(std::string(kPdfPrinter) + "  (written into this folder)");
 
   const int visible = std::min<int>(static_cast<int>(names.size()), 12);
-  screen::WindowSpec desc;
-  desc.top = 5;
-  desc.left = 12;
-  desc.bottom = 5 + visible + (list.reason.empty() ? 3 : 5);
-  desc.right = 67;
-  desc.title = " Print to ";
-  desc.border = screen::Border::double_;
-  desc.shadow = true;
-  desc.attr = ui::colours::hdg(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(5, 12, 5 + visible + (list.reason.empty() ? 3 : 5), 67)
+      .with_title(" Print to ")
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(ui::colours::hdg(app));
   const int was = app.scr.active_window();
   const int win = app.scr.open_window(desc);
   const int width = app.scr.cols();

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "ui/app.h"
+#include "platform/expr/expr.h"
 #include "platform/value/date_forms.h"
 #include "ui/menu.h"
 
@@ -113,9 +114,8 @@ Cut cut_words(const std::string& t) {
     size_t next;  // where the search for the next word starts
     size_t end;   // one past the word's last character
     if (t[i] == '"' || t[i] == '[') {
-      const char close = t[i] == '"' ? '"' : ']';
-      const size_t c = t.find(close, i + 1);
-      end = next = (c == std::string::npos) ? n : c + 1;
+      const size_t c = expr::text_end(t, i);
+      end = next = (c == std::string::npos) ? n : c;
     } else {
       size_t j = i + 1;
       end = next = n;

@@ -8,6 +8,7 @@
 #include "ui/draw.h"
 #include "ui/error_handler.h"
 #include "ui/menu.h"
+#include "ui/scopes.h"
 
 namespace krev::query {
 namespace {
@@ -47,26 +48,16 @@ void show_rewritten_condition(ui::App& app, const std::string& typed) {
   lines.emplace_back(r.dates_fault ? "Reported: dates, " : "Nothing to report.");
 
   const int rows = std::min<int>(static_cast<int>(lines.size()), 18);
-  screen::WindowSpec w;
-  w.top = 2;
-  w.left = 3;
-  w.bottom = 2 + rows + 3;
-  w.right = 3 + kWidth + 1;
-  w.title = " Condition as rewritten ";
-  w.border = screen::Border::double_;
-  w.shadow = true;
-  w.attr = ui::colours::hdg(app);
-  w.name = "krevprs1";
-  const int id = app.scr.open_window(w);
+  const screen::WindowSpec w = screen::WindowSpec::at(2, 3, 2 + rows + 3, 3 + kWidth + 1)
+      .with_title(" Condition as rewritten ")
+      .with_name("krevprs1")
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(ui::colours::hdg(app));
+  ui::WindowScope window(app, w, ui::WindowScope::leave_main);
   for (int i = 0; i < rows; ++i) app.scr.say(i, 0, lines[static_cast<size_t>(i)], ui::colours::hdg(app));
   app.scr.say(rows + 1, 0, " Any key", ui::colours::inv(app));
-  try {
-    app.kb.read(0, false);
-  } catch (...) {
-    app.scr.close_window(id);
-    throw;
-  }
-  app.scr.close_window(id);
+  app.kb.read(0, false);
 }
 
 }  // namespace krev::query

@@ -34,14 +34,10 @@ class Grid {
   Grid(ui::App& app, Table& t) : app_(app), t_(t) {}
 
   void run() {
-    screen::WindowSpec desc;
-    desc.top = 1;
-    desc.bottom = 23;
-    desc.left = 0;
-    desc.right = 79;
-    desc.title = "^Y newline   ^T delete   ^W save   Esc";
-    desc.border = screen::Border::single;
-    desc.attr = ui::colours::hdg(app_);
+    const screen::WindowSpec desc = screen::WindowSpec::at(1, 0, 23, 79)
+        .with_title("^Y newline   ^T delete   ^W save   Esc")
+        .with_border(screen::Border::single)
+        .with_attr(ui::colours::hdg(app_));
     int w = app_.scr.open_window(desc);
     // The cursor stands in the cell being edited while the grid is open.
     struct CursorShown {

@@ -254,13 +254,9 @@ class CountryScreen {
       return;
     }
     CountryValues v = values_of(*t_);
-    screen::WindowSpec desc;
-    desc.top = 2;
-    desc.left = 46;
-    desc.bottom = 8;
-    desc.right = 78;
-    desc.border = screen::Border::single;
-    desc.attr = ui::colours::hdg(app_);
+    const screen::WindowSpec desc = screen::WindowSpec::at(2, 46, 8, 78)
+        .with_border(screen::Border::single)
+        .with_attr(ui::colours::hdg(app_));
     int w = app_.scr.open_window(desc);
     std::string name = trim(v.cname);
     int pad = std::max(0, 29 - static_cast<int>(name.size()));

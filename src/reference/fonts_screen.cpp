@@ -48,15 +48,11 @@ void ensure_font_array(ui::App& app) {
 // The pick list of faces: answers the chosen index, or -1 after Esc.
 int choose_face(ui::App& app, const std::vector<std::string>& faces, const std::string& current) {
   const screen::Attr hdg = ui::colours::hdg(app), nor = ui::colours::nor(app), inv = ui::colours::inv(app);
-  screen::WindowSpec desc;
-  desc.top = 3;
-  desc.left = 20;
-  desc.bottom = 21;
-  desc.right = 62;
-  desc.title = " Print font ";
-  desc.border = screen::Border::double_;
-  desc.shadow = true;
-  desc.attr = hdg;
+  const screen::WindowSpec desc = screen::WindowSpec::at(3, 20, 21, 62)
+      .with_title(" Print font ")
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(hdg);
   const int win = app.scr.open_window(desc);
   const int rows = app.scr.rows() - 2, width = app.scr.cols();
   int at = 0;
@@ -106,15 +102,11 @@ int choose_face(ui::App& app, const std::vector<std::string>& faces, const std::
 // Asks for the size and style of a print font in FACE; false after Esc.
 bool choose_size_and_style(ui::App& app, const std::string& face, double& size, std::string& style) {
   const screen::Attr hdg = ui::colours::hdg(app), nor = ui::colours::nor(app);
-  screen::WindowSpec desc;
-  desc.top = 8;
-  desc.left = 20;
-  desc.bottom = 13;
-  desc.right = 62;
-  desc.title = " " + face + " ";
-  desc.border = screen::Border::double_;
-  desc.shadow = true;
-  desc.attr = hdg;
+  const screen::WindowSpec desc = screen::WindowSpec::at(8, 20, 13, 62)
+      .with_title(" " + face + " ")
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(hdg);
   const int win = app.scr.open_window(desc);
   app.scr.clear(nor);
   app.scr.say(1, 2, "Size in points (6 to 72)", nor);

@@ -489,15 +489,8 @@ class FolderManager {
     const std::string name = highlighted();
     if (hooks_.open) {
       // The open folder's screens ask for their own help, not the folder manager's.
-      const auto folder_help = app_.show_help;
-      ui::install_help_key(app_);
-      try {
-        hooks_.open(app_, name);
-      } catch (...) {
-        app_.show_help = folder_help;
-        throw;
-      }
-      app_.show_help = folder_help;
+      ui::HelpContext plain(app_, "");
+      hooks_.open(app_, name);
     }
     // A folder the main menu gave up: the reason on the bottom row of the next pass.
     if (auto gave_up = app_.slots.get<MenuGaveUp>()) {

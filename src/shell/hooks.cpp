@@ -1,5 +1,15 @@
 #include "shell/hooks.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/os/files.h"
 #include "output/print_files.h"
 #include "shell/settings.h"
 #include "ui/calculator.h"
@@ -9,7 +19,62 @@
 
 namespace krev::shell {
 
+namespace {
+
+// Plays FILE through PLAYER and waits for it; output discarded. Failures are silent: the bell is
+// not worth a message.
+void play(const fs::path& player, const fs::path& file) {
+  posix_spawn_file_actions_t fa;
+  if (posix_spawn_file_actions_init(&fa) != 0) return;
+  for (int fd : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  std::string p = player.string(), f = file.string();
+  std::string quiet = "-q";
+  std::vector<char*> argv = {p.data()};
+  if (player.filename() == "aplay") argv.push_back(quiet.data());
+  argv.push_back(f.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, p.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  posix_spawn_file_actions_destroy(&fa);
+}
+
+}  // namespace
+
+std::optional<fs::path> find_sound_player(const std::string& search_path) {
+  for (const char* name : {"aplay", "paplay"}) {
+    size_t start = 0;
+    while (start <= search_path.size()) {
+      size_t end = search_path.find(':', start);
+      std::string dir = search_path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!dir.empty()) {
+        fs::path p = fs::path(dir) / name;
+        if (::access(p.c_str(), X_OK) == 0 && !fs::is_directory(p)) return p;
+      }
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+void set_bell(ui::App& app, const std::optional<fs::path>& player) {
+  std::optional<fs::path> wav = os::find_nocase(app.home, "Chimes.wav");
+  if (wav && player) {
+    fs::path p = *player, w = *wav;
+    app.ring_bell = [p, w](ui::App&) { play(p, w); };
+  } else {
+    app.ring_bell = [](ui::App& a) { a.scr.bell(); };
+  }
+}
+
 void install_program_hooks(ui::App& app) {
+  const char* path = std::getenv("PATH");
+  set_bell(app, find_sound_player(path ? path : ""));
   app.tables.set_variables(&app.vars);
   app.flush_tables = [](ui::App& a) { a.tables.flush(); };
   app.save_settings = [](ui::App& a) { krev09a(a); };

@@ -151,15 +151,11 @@ void follow_date_change(ui::App& app, Date today, bool after_go) {
 void flags_message_box(ui::App& app) {
   const std::string text = "You really need to deal with N&As which have :?: in flags.    ";
   std::vector<std::string> lines = ui::wrap_text(text, 40);
-  screen::WindowSpec desc;
-  desc.top = 8;
-  desc.left = 14;
-  desc.bottom = 8 + 4 + static_cast<int>(lines.size());
-  desc.right = 65;
-  desc.title = "Flags with :?:";
-  desc.border = screen::Border::double_;
-  desc.shadow = true;
-  desc.attr = ui::colours::hdg(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(8, 14, 8 + 4 + static_cast<int>(lines.size()), 65)
+      .with_title("Flags with :?:")
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(ui::colours::hdg(app));
   int previous = app.scr.active_window();
   int win = app.scr.open_window(desc);
   app.scr.say(1, 2, " i ", ui::colours::inv(app));

@@ -24,15 +24,6 @@ int krev_startup(ui::App& app);
 // then krev_startup. Failures of the terminal itself are reported on standard error.
 int run_on_terminal();
 
-// The bell: a sound player found on SEARCH_PATH (a PATH-style list: aplay, then paplay), or
-// nullopt when there is none.
-std::optional<std::filesystem::path> find_sound_player(const std::string& search_path);
-
-// Sets app.ring_bell: Chimes.wav of the home folder played through PLAYER when both exist,
-// otherwise the back end's beep. The player is started with an argument vector, never through
-// a shell, with its output discarded, and waited for.
-void set_bell(ui::App& app, const std::optional<std::filesystem::path>& player);
-
 // The "There's a problem!" screen: answers whether the user typed Proceed.
 bool problem_screen(ui::App& app);
 

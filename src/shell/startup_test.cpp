@@ -5,6 +5,7 @@
 
 #include "platform/os/files.h"
 #include "platform/settings/mem_file.h"
+#include "shell/hooks.h"
 #include "shell/install.h"
 #include "support/driver.h"
 #include "ui/quit.h"

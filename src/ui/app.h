@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace krev::ui {
 
-// State that a higher layer keeps for the whole run (the print file being written, the name
-// tables), one slot per type: the layer that owns the type reads and sets its slot, and the App
-// knows nothing of what it holds.
+// State that a higher layer or a widget keeps for the whole run (the print file being written,
+// the name tables, the screen stack's images), one slot per type: the code that owns the type
+// reads and sets its slot, and the App knows nothing of what it holds.
 class Slots {
  public:
   template <class T>
@@ -62,15 +62,15 @@ struct App {
   std::string field_name;
   std::vector<std::string> modules;
 
-  // The images of the screen stack (kr_ssave), entry 1 the oldest; empty entries are null.
-  std::vector<std::shared_ptr<const screen::Image>> saved_screens;
-
   // The print file that kr_pr1 started (output/print_files.h), the name tables
-  // (names/name_tables.h) and whatever else a higher layer keeps for the run.
+  // (names/name_tables.h), the images of the screen stack (stacks.h), the pending page key of
+  // edit fields (fields.h) and whatever else a layer or a widget keeps for the run.
   Slots slots;
 
   // Routines of higher layers that the toolkit starts through key bindings or on the way:
-  // set by the shell when the program starts; empty ones do nothing.
+  // installed once, by the shell's install_program_hooks (shell/hooks.h), and nowhere else
+  // (HelpContext gives F1 a context word for a scope; tests set their own); empty ones do
+  // nothing.
   std::function<void(App&)> show_help;       // F1
   std::function<void(App&)> f2_dispatcher;   // F2 where a screen binds it
   std::function<void(App&)> ring_bell;       // the bell (Chimes.wav or the standard beep)
@@ -89,10 +89,6 @@ struct App {
   std::function<void(App&)> end_print_file;
   // The settings save (shell's krev09a), for the maintainer's exit of the orderly quit.
   std::function<void(App&)> save_settings;
-
-  // The page key (PgDn or PgUp) pressed while a refused field held the page keys to "leave the
-  // field only": when the field's check then passes, the edit goes on to that page at once.
-  int page_key_after_check = 0;
 
   // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
   fs::path path(const std::string& name) const;

@@ -10,10 +10,13 @@
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
 #include "platform/value/text.h"
+#include "ui/browse_cells.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/fields.h"
+#include "ui/picture.h"
 #include "ui/tables.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -26,169 +29,7 @@ bool flag_is(const std::string& s, char c) {
   return t.size() == 1 && ascii_upper(t[0]) == c;
 }
 
-bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-bool is_name(const std::string& s) {
-  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-  return std::all_of(s.begin(), s.end(), is_name_char);
-}
-
-// The position of the next CH at the top level of S (outside quotes, brackets and
-// parentheses) from FROM, or npos.
-size_t find_top(const std::string& s, char ch, size_t from = 0) {
-  int paren = 0;
-  char quote = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (i >= from && c == ch && paren == 0) return i;
-    if (c == '"' || c == '\'') quote = c;
-    else if (c == '[') quote = ']';
-    else if (c == '(') ++paren;
-    else if (c == ')' && paren > 0) --paren;
-  }
-  return std::string::npos;
-}
-
-std::vector<std::string> split_top(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  for (;;) {
-    size_t p = find_top(s, sep, from);
-    if (p == std::string::npos) break;
-    out.push_back(s.substr(from, p - from));
-    from = p + 1;
-  }
-  out.push_back(s.substr(from));
-  return out;
-}
-
-// The position of the next row clause ("valid" or "when" as a word at the top level) from
-// FROM, or npos; WORD gets the keyword.
-size_t find_row_clause(const std::string& s, size_t from, std::string& word) {
-  int paren = 0;
-  char quote = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (i >= from && paren == 0 && (i == 0 || s[i - 1] == ' ' || s[i - 1] == ',' || s[i - 1] == '\t')) {
-      for (const char* kw : {"valid", "when"}) {
-        size_t n = std::char_traits<char>::length(kw);
-        if (ascii_lower(s.substr(i, n)) != kw) continue;
-        char next = i + n < s.size() ? s[i + n] : ' ';
-        if (next == ' ' || next == '\t' || (next == ':' && kw[0] == 'v')) {
-          word = kw;
-          return i;
-        }
-      }
-    }
-    if (c == '"' || c == '\'') quote = c;
-    else if (c == '[') quote = ']';
-    else if (c == '(') ++paren;
-    else if (c == ')' && paren > 0) --paren;
-  }
-  return std::string::npos;
-}
-
-std::string bracketed(const std::string& s) {
-  std::string t = trim(s, " \t");
-  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return t.substr(1, t.size() - 2);
-  return t;
-}
-
-BrowseColumn parse_column(const std::string& entry) {
-  std::vector<std::string> parts = split_top(entry, ':');
-  BrowseColumn col;
-  std::string head = trim(parts[0], " \t");
-  size_t eq = find_top(head, '=');
-  if (eq != std::string::npos) {
-    col.name = trim(head.substr(0, eq), " \t");
-    col.expression = trim(head.substr(eq + 1), " \t");
-    if (col.expression.empty())
-      throw std::invalid_argument("Browse column " + col.name + " has no expression.");
-  } else {
-    col.name = head;
-  }
-  if (!is_name(col.name))
-    throw std::invalid_argument("Browse list entry \"" + trim(entry, " \t") + "\" does not name a column.");
-  for (size_t i = 1; i < parts.size(); ++i) {
-    std::string c = trim(parts[i], " \t");
-    if (c.empty()) continue;
-    std::string key = ascii_upper(c.substr(0, 1));
-    size_t ceq = c.find('=');
-    std::string rest = ceq == std::string::npos ? "" : c.substr(ceq + 1);
-    bool assign = ceq != std::string::npos && trim(c.substr(0, ceq), " \t").size() == 1;
-    if (assign && key == "H") {
-      col.heading = bracketed(rest);
-    } else if (assign && key == "V") {
-      col.check = trim(rest, " \t");
-      if (col.check.empty()) throw std::invalid_argument("Browse column " + col.name + " has an empty check.");
-    } else if (assign && key == "P") {
-      col.picture = bracketed(rest);
-    } else if (c.size() == 1 && key == "F") {
-      col.forced = true;
-    } else if (c.size() == 1 && key == "R") {
-      col.read_only = true;
-    } else if (std::all_of(c.begin(), c.end(), [](char d) { return std::isdigit(static_cast<unsigned char>(d)); })) {
-      int w = c.size() > 3 ? 999 : std::atoi(c.c_str());
-      if (w < 1 || w > 254)
-        throw std::invalid_argument("Browse column " + col.name + " has the width " + c + ", not 1 to 254.");
-      col.width = w;
-    } else {
-      throw std::invalid_argument("Browse column " + col.name + " has an unknown clause \":" + c + "\".");
-    }
-  }
-  return col;
-}
-
 }  // namespace
-
-BrowseList parse_browse_list(const std::string& llbrowse) {
-  BrowseList list;
-  std::string text = trim(llbrowse, " \t");
-  std::string word;
-  size_t k = find_row_clause(text, 0, word);
-  std::string cols = k == std::string::npos ? text : text.substr(0, k);
-  if (!trim(cols, " \t").empty()) {
-    std::vector<std::string> entries = split_top(cols, ',');
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (trim(entries[i], " \t").empty()) {
-        if (i + 1 == entries.size() && i > 0) continue;  // a comma before the row clauses
-        throw std::invalid_argument("Browse list \"" + text + "\" has an empty entry.");
-      }
-      list.columns.push_back(parse_column(entries[i]));
-    }
-  }
-  while (k != std::string::npos) {
-    std::string kw = word;
-    size_t next = find_row_clause(text, k + kw.size(), word);
-    std::string seg = text.substr(k + kw.size(), next == std::string::npos ? std::string::npos : next - k - kw.size());
-    seg = trim(seg, " \t");
-    if (!seg.empty() && seg.back() == ',') seg = trim(seg.substr(0, seg.size() - 1), " \t");
-    if (kw == "valid") {
-      if (!seg.empty() && seg[0] == ':') {
-        seg = trim(seg.substr(1), " \t");
-        if (!seg.empty() && (seg[0] == 'F' || seg[0] == 'f') && (seg.size() == 1 || !is_name_char(seg[1]))) {
-          list.row_forced = true;
-          seg = trim(seg.substr(1), " \t");
-        }
-      }
-      if (seg.empty()) throw std::invalid_argument("Browse list: \"Valid\" has no check.");
-      list.row_check = seg;
-    } else {
-      if (seg.empty()) throw std::invalid_argument("Browse list: \"when\" has no condition.");
-      list.when = seg;
-    }
-    k = next;
-  }
-  return list;
-}
 
 std::string browse_title(const std::string& lltitle, const std::string& lladd, const std::string& lldel) {
   std::string t = lltitle + "      F1";
@@ -199,195 +40,14 @@ std::string browse_title(const std::string& lltitle, const std::string& lladd, c
 
 namespace {
 
-// An expression of the list, ready to run: a call of one of the caller's routines, or an
-// expression of the evaluator.
-struct Call {
-  std::string text;
-  const BrowseFunction* hook = nullptr;
-  std::vector<expr::Expr> args;
-  expr::Expr whole;
-  bool empty() const { return text.empty(); }
-};
-
-// The position of the parenthesis that closes the one at OPEN, or npos.
-size_t closing(const std::string& s, size_t open) {
-  int depth = 0;
-  char quote = 0;
-  for (size_t i = open; i < s.size(); ++i) {
-    char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '[') {
-      quote = ']';
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return i;
-    }
-  }
-  return std::string::npos;
-}
-
-Call prepare(const std::string& text, const std::map<std::string, BrowseFunction>& functions) {
-  Call c;
-  c.text = trim(text, " \t");
-  if (c.text.empty()) return c;
-  size_t open = c.text.find('(');
-  if (open != std::string::npos && closing(c.text, open) == c.text.size() - 1) {
-    auto it = functions.find(ascii_lower(trim(c.text.substr(0, open), " \t")));
-    if (it != functions.end()) {
-      c.hook = &it->second;
-      std::string inner = c.text.substr(open + 1, c.text.size() - open - 2);
-      if (!trim(inner, " \t").empty())
-        for (const std::string& a : split_top(inner, ',')) c.args.push_back(expr::Expr::compile(trim(a, " \t")));
-      return c;
-    }
-  }
-  c.whole = expr::Expr::compile(c.text);
-  return c;
-}
-
-// The row being edited over the table's current record.
-class RowEnv : public expr::Env {
- public:
-  RowEnv(const App& app, const Table& t, const std::map<int, Value>* buf) : app_(app), t_(t), buf_(buf) {}
-  std::optional<Value> field(const std::string& alias, const std::string& name) const override {
-    if (buf_ && (alias.empty() || ascii_lower(alias) == ascii_lower(t_.alias()))) {
-      int i = t_.field_index(name);
-      if (i >= 0) {
-        auto it = buf_->find(i);
-        if (it != buf_->end()) return it->second;
-      }
-    }
-    return t_.field(alias, name);
-  }
-  std::optional<Value> variable(const std::string& name) const override {
-    if (app_.vars.has(name)) return app_.vars.get(name);
-    return std::nullopt;
-  }
-  long recno() const override { return t_.recno(); }
-  bool deleted() const override { return t_.deleted(); }
-
- private:
-  const App& app_;
-  const Table& t_;
-  const std::map<int, Value>* buf_;
-};
-
-struct Col {
-  BrowseColumn desc;
-  int field = -1;       // index in the table; -1 for a computed column
-  table::Field info;
-  int width = 0;
-  bool editable = false;
-  Call computed;
-  Call check;
-};
-
-std::string date_text(const Date& d) {
-  if (d.blank()) return std::string(10, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.month(), d.day(), d.year());
-  return buf;
-}
-
-std::string number_text(double n, int len, int dec) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", len, dec, n);
-  return buf;
-}
-
-// What a value shows in a cell of a field F (or of a computed column when F is null).
-std::string show_value(const Value& v, const table::Field* f) {
-  switch (v.type()) {
-    case 'C': return v.text();
-    case 'N': {
-      if (f) return number_text(v.number(), f->len, f->dec);
-      double n = v.number();
-      return n == static_cast<double>(static_cast<long long>(n)) ? number_text(n, 1, 0) : number_text(n, 1, 2);
-    }
-    case 'D': return date_text(v.date());
-    case 'L': return v.logical() ? "T" : "F";
-    default: return "";
-  }
-}
-
-// The text of a cell fitted to WIDTH: numbers right-aligned, too wide ones as stars.
-std::string fit(const std::string& s, char type, int width) {
-  if (type != 'N') return krev::fit(s, static_cast<size_t>(width));
-  std::string t = trim(s, " \t");
-  if (static_cast<int>(t.size()) > width) return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width) - t.size(), ' ') + t;
-}
-
-int edit_width(const table::Field& f) {
-  switch (f.type) {
-    case 'D': return 10;
-    case 'L': return 1;
-    default: return f.len;
-  }
-}
-
-std::optional<Value> parse_edit(const std::string& text, const table::Field& f) {
-  std::string t = trim(text, " \t");
-  switch (f.type) {
-    case 'C': return Value(text);
-    case 'N': {
-      if (t.empty()) return Value(0.0);
-      char* end = nullptr;
-      double n = std::strtod(t.c_str(), &end);
-      if (!end || *end != '\0') return std::nullopt;
-      if (static_cast<int>(trim(number_text(n, 1, f.dec), " \t").size()) > f.len) return std::nullopt;
-      return Value(n);
-    }
-    case 'D': {
-      if (t.empty()) return Value(Date());
-      int m = 0, d = 0, y = 0;
-      char extra = 0;
-      if (std::sscanf(t.c_str(), "%d/%d/%d%c", &m, &d, &y, &extra) != 3) return std::nullopt;
-      if (y < 100) y += 1900;
-      if (!Date::valid_ymd(y, m, d)) return std::nullopt;
-      return Value(Date::from_ymd(y, m, d));
-    }
-    case 'L': {
-      char c = t.empty() ? 'F' : ascii_upper(t[0]);
-      if (c == 'T' || c == 'Y') return Value(true);
-      if (c == 'F' || c == 'N') return Value(false);
-      return std::nullopt;
-    }
-    default: return std::nullopt;
-  }
-}
-
-bool template_char(char p) { return p == '9' || p == '#' || p == 'A' || p == 'N' || p == 'X' || p == '!'; }
-
-// Whether CH may be typed at a position with picture character P (0: none) into a field of TYPE;
-// CH comes back as it is stored.
-bool accepts(char p, char type, char& ch) {
-  unsigned char u = static_cast<unsigned char>(ch);
-  switch (p) {
-    case '9': return std::isdigit(u) || (type == 'N' && (ch == '-' || ch == '.' || ch == ' '));
-    case '#': return std::isdigit(u) || ch == ' ' || ch == '-' || ch == '+' || ch == '.';
-    case 'A': return std::isalpha(u) != 0;
-    case 'N': return std::isalnum(u) != 0;
-    case '!': ch = ascii_upper(ch); return true;
-    case 'X': return true;
-    default: break;
-  }
-  switch (type) {
-    case 'N': return std::isdigit(u) || ch == '-' || ch == '.' || ch == ' ';
-    case 'D': return std::isdigit(u) || ch == '/' || ch == ' ';
-    case 'L': {
-      char c = ascii_upper(ch);
-      if (c != 'T' && c != 'F' && c != 'Y' && c != 'N') return false;
-      ch = c;
-      return true;
-    }
-    default: return true;
-  }
-}
+using browsing::Call;
+using browsing::Col;
+using browsing::RowEnv;
+using browsing::accepts;
+using browsing::edit_width;
+using browsing::fit;
+using browsing::parse_edit;
+using browsing::show_value;
 
 enum class Leave { save, escape };
 
@@ -404,18 +64,6 @@ class Row : public BrowseRow {
  private:
   Browser& b_;
   std::string column_;
-};
-
-// Puts the cursor and the key bindings back and closes the window however the browse ends.
-struct Restore {
-  App& app;
-  bool cursor;
-  int window = 0;
-  ~Restore() {
-    if (window) app.scr.close_window(window);
-    app.scr.show_cursor(cursor);
-    app.kb.pop_bindings();
-  }
 };
 
 class Browser {
@@ -499,50 +147,11 @@ void Row::set(const std::string& field, const Value& v) {
 bool Browser::setup(const std::string& llbrowse) {
   std::string problem;
   try {
-    BrowseList list = parse_browse_list(llbrowse);
-    if (list.columns.empty()) {
-      for (const table::Field& f : t_->fields()) {
-        BrowseColumn c;
-        c.name = f.name;
-        list.columns.push_back(c);
-      }
-    }
-    RowEnv env(app_, *t_, nullptr);
-    for (const BrowseColumn& desc : list.columns) {
-      Col c;
-      c.desc = desc;
-      if (desc.expression.empty()) {
-        c.field = t_->field_index(desc.name);
-        if (c.field < 0) {
-          problem = "The browse names the field " + ascii_upper(desc.name) + ", which table " + t_->alias() + " does not have.";
-          break;
-        }
-        c.info = t_->fields()[static_cast<size_t>(c.field)];
-        c.desc.name = c.info.name;
-        c.editable = mod_ && !desc.read_only && c.info.type != 'M';
-      } else {
-        c.computed = prepare(desc.expression, opt_.functions);
-        if (!c.computed.hook) c.computed.whole.eval(env);  // names it cannot find show now
-      }
-      c.check = prepare(desc.check, opt_.functions);
-      if (c.desc.heading.empty() && desc.heading.empty()) c.desc.heading = desc.name;
-      c.width = desc.width;
-      if (c.width == 0) {
-        int w = 0;
-        if (c.field >= 0) {
-          w = c.info.type == 'M' ? 4 : c.info.type == 'D' ? 10 : c.info.type == 'L' ? 1 : c.info.len;
-        } else if (!c.computed.hook) {
-          w = static_cast<int>(show_value(c.computed.whole.eval(env), nullptr).size());
-        }
-        c.width = std::max({w, static_cast<int>(c.desc.heading.size()), 1});
-      }
-      cols_.push_back(std::move(c));
-    }
-    if (problem.empty()) {
-      row_check_ = prepare(list.row_check, opt_.functions);
-      row_forced_ = list.row_forced;
-      when_ = prepare(list.when, opt_.functions);
-    }
+    browsing::Columns made = browsing::make_columns(app_, *t_, llbrowse, opt_.functions, mod_);
+    cols_ = std::move(made.cols);
+    row_check_ = std::move(made.row_check);
+    row_forced_ = made.row_forced;
+    when_ = std::move(made.when);
   } catch (const std::invalid_argument& e) {
     problem = e.what();
   } catch (const expr::ExprError& e) {
@@ -606,7 +215,7 @@ void Browser::enter_cell() {
   editing_ = true;
   if (!c.desc.picture.empty())
     while (epos_ < static_cast<int>(c.desc.picture.size()) && epos_ + 1 < static_cast<int>(ebuf_.size()) &&
-           !template_char(c.desc.picture[static_cast<size_t>(epos_)]))
+           !picture::is_template(c.desc.picture[static_cast<size_t>(epos_)]))
       ++epos_;
 }
 
@@ -687,46 +296,7 @@ bool Browser::leave_row() {
   return true;
 }
 
-std::vector<long> Browser::page() {
-  std::vector<long> rows;
-  if (cur_ == 0) return rows;
-  const int n = data_rows();
-  auto collect = [&] {
-    rows.clear();
-    t_->go_to(static_cast<uint32_t>(top_));
-    for (int i = 0; i < n && !t_->eof(); ++i) {
-      rows.push_back(t_->recno());
-      t_->skip(1);
-    }
-  };
-  auto has_cur = [&] { return std::find(rows.begin(), rows.end(), cur_) != rows.end(); };
-  if (top_ == 0) top_ = cur_;
-  collect();
-  if (!has_cur()) {
-    // Above the page: the page starts with the current row; below it: ends with it.
-    bool above = false;
-    t_->go_to(static_cast<uint32_t>(cur_));
-    for (int i = 0; i < n && !t_->eof() && !above; ++i) {
-      above = t_->recno() == top_;
-      t_->skip(1);
-    }
-    if (above) {
-      top_ = cur_;
-    } else {
-      t_->go_to(static_cast<uint32_t>(cur_));
-      t_->skip(-(n - 1));
-      top_ = t_->eof() ? cur_ : t_->recno();
-    }
-    collect();
-    if (!has_cur()) {  // a row the filter does not show (a blank row just appended)
-      top_ = cur_;
-      collect();
-      if (!has_cur()) rows.insert(rows.begin(), cur_), rows.resize(static_cast<size_t>(n));
-    }
-  }
-  t_->go_to(static_cast<uint32_t>(cur_));
-  return rows;
-}
+std::vector<long> Browser::page() { return browsing::page_rows(*t_, top_, cur_, data_rows()); }
 
 void Browser::keep_visible() {
   const int width = app_.scr.cols();
@@ -874,8 +444,9 @@ void Browser::type_char(char ch) {
   const std::string& pic = c.desc.picture;
   const int len = static_cast<int>(ebuf_.size());
   char p = epos_ < static_cast<int>(pic.size()) ? pic[static_cast<size_t>(epos_)] : 0;
-  if (p && !template_char(p)) p = 'X';  // a literal the cursor could not step over
-  if (!accepts(p, c.info.type, ch)) return;  // refused characters are ignored
+  if (p && !picture::is_template(p)) p = 'X';  // a literal the cursor could not step over
+  ch = accepts(p, c.info.type, ch);
+  if (!ch) return;  // refused characters are ignored
   if (app_.kb.insert_mode()) {
     ebuf_.insert(static_cast<size_t>(epos_), 1, ch);
     ebuf_.resize(static_cast<size_t>(len));
@@ -884,7 +455,7 @@ void Browser::type_char(char ch) {
   }
   echanged_ = true;
   ++epos_;
-  while (epos_ < len && epos_ < static_cast<int>(pic.size()) && !template_char(pic[static_cast<size_t>(epos_)]))
+  while (epos_ < len && epos_ < static_cast<int>(pic.size()) && !picture::is_template(pic[static_cast<size_t>(epos_)]))
     ++epos_;
   if (epos_ >= len) {  // a full cell is left as with Enter
     epos_ = len - 1;
@@ -929,26 +500,25 @@ void Browser::append_row() {
 }
 
 Leave Browser::run(const std::string& title) {
-  Restore restore{app_, app_.scr.cursor_shown()};
-  app_.kb.push_bindings();
-  app_.kb.clear_bindings();
+  // The bindings, the cursor and the window are put back however the browse ends.
+  BindingsScope bindings(app_, BindingsScope::clear);
   app_.kb.bind(keys::kF1, [this] {
     if (app_.show_help) app_.show_help(app_);
   });
-  app_.scr.show_cursor(true);
+  CursorScope cursor(app_, true);
 
-  screen::WindowSpec desc;
   const int mr = app_.scr.main_rows(), mc = app_.scr.main_cols();
-  int w = std::clamp(opt_.width, 6, mc), d = std::clamp(opt_.depth, 5, mr);
+  // A window narrower than its columns is widened, as far as the screen allows, so that every
+  // column shows from the start (read-only ones included, which the cursor need never visit).
+  int need = 3;  // the frame and the deletion mark
+  for (const Col& c : cols_) need += c.width + 1;
+  int w = std::clamp(std::max(opt_.width, need), 6, mc), d = std::clamp(opt_.depth, 5, mr);
   int left = std::clamp(opt_.from_col, 0, mc - w), top = std::clamp(opt_.from_row, 0, mr - d);
-  desc.top = top;
-  desc.left = left;
-  desc.bottom = top + d - 1;
-  desc.right = left + w - 1;
-  desc.title = title;
-  desc.border = screen::Border::single;
-  desc.attr = colours::hdg(app_);
-  restore.window = app_.scr.open_window(desc);
+  const screen::WindowSpec desc = screen::WindowSpec::at(top, left, top + d - 1, left + w - 1)
+                                     .with_title(title)
+                                     .with_border(screen::Border::single)
+                                     .with_attr(colours::hdg(app_));
+  WindowScope window(app_, desc, WindowScope::leave_main);
 
   t_->go_top();
   cur_ = t_->eof() ? 0 : t_->recno();

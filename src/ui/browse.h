@@ -8,8 +8,9 @@
 //   V=expr       the field check, run when the cell is left after a change
 //   F            run the check even when the cell was not changed
 //   R            read-only
-//   P=[picture]  the input pattern: 9 or # a digit, A a letter, N a letter or digit, X any, ! any
-//                as a capital; other characters are literals the cursor steps over
+//   P=[picture]  the input pattern, a template of picture letters (ui/picture.h: 9 a digit, A a
+//                letter, ! any as a capital ...); other characters are literals the cursor
+//                steps over
 //   n            the display width in characters
 // After the last column: "Valid :F expr" (a row check run whenever a row is left, changed or
 // not; a false verdict keeps the user on the row; without ":F" only after a change) and
@@ -36,68 +37,27 @@
 // other users, stay as they were); any other way out (and Esc with keep_deletions) packs the
 // table through kr_pack. Afterwards the table stands on the record number last shown, or on the
 // last record when that number lies beyond the end.
+//
+// This file and browse.cpp are the window: keys, editing, drawing and leaving. The column
+// list and the rows on show are in browse_list.h, what a cell shows and takes in browse_cells.h.
 #pragma once
-#include <functional>
 #include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "platform/value/value.h"
 #include "ui/app.h"
-
-namespace krev::table {
-class Table;
-}
+#include "ui/browse_list.h"
 
 namespace krev::ui {
 
-// The row being edited, as a routine of BrowseOptions::functions sees it.
-class BrowseRow {
- public:
-  virtual ~BrowseRow() = default;
-  virtual table::Table& table() = 0;
-  // A field of the row: the value being edited when the cell was changed, else the table's.
-  virtual Value get(const std::string& field) const = 0;
-  // Changes a field of the row (written with the row); throws TableError for an unknown field.
-  virtual void set(const std::string& field, const Value& v) = 0;
-  // The name of the column whose check runs ("" for the row check or a computed column).
-  virtual const std::string& column() const = 0;
-};
-
-using BrowseFunction = std::function<Value(App& app, BrowseRow& row, const std::vector<Value>& args)>;
-
 struct BrowseOptions {
-  int width = 108;       // the window, in cells: width, top row, left column, height
+  int width = 108;       // the window, in cells: width (widened to show every column where the
+                         // screen has room), top row, left column, height
   int from_row = 1;
   int from_col = 1;
   int depth = 25;
   bool keep_deletions = false;  // leaving with Esc packs too (the tenth argument)
   std::map<std::string, BrowseFunction> functions;  // by lower-case name
 };
-
-// One column of a browse column list taken apart.
-struct BrowseColumn {
-  std::string name;        // the field (upper case as in the table) or the computed column's name
-  std::string expression;  // of a computed column; empty for a field
-  std::string heading;
-  std::string check;       // V=
-  bool forced = false;     // F
-  bool read_only = false;  // R
-  std::string picture;     // P=
-  int width = 0;           // 0: from the field or the heading
-};
-
-struct BrowseList {
-  std::vector<BrowseColumn> columns;
-  std::string row_check;   // Valid
-  bool row_forced = false;
-  std::string when;
-};
-
-// Takes a browse column list apart without looking at any table. Throws std::invalid_argument
-// with a message fit for the user for a list it cannot read.
-BrowseList parse_browse_list(const std::string& llbrowse);
 
 // Shows the selected table in the browse window (see above). LLADD, LLDEL, LLMOD: "Y" or "N" in
 // either case; appending, marking and changing are allowed only with "Y", and the title names

@@ -60,32 +60,6 @@ TEST(BrowseTitle, NamesTheKeysThatAreAllowed) {
   for (const auto& c : cases) EXPECT_EQ(browse_title(" Notes ", c.add, c.del), c.title) << c.add << c.del;
 }
 
-TEST(BrowseList, TakesApartColumnsClausesAndRowClauses) {
-  BrowseList l = parse_browse_list(
-      "c_pat :H=[FORMAT]:15:F:V=kr_comm2(\"c_pat\"), TrunkAcc:H=[TRUNK]:6:F:V=kr_comm2(\"TrunkAcc\"),"
-      " count:H=[count]:R:6, odd:H=[?]:R:2, pd = iif(via == mcode, space(6), via):H=[  payer, x:y]:P=[!!9999]"
-      " Valid :F kr_comm2(\"Record\") when left(note, 1) # \"P\"");
-  ASSERT_EQ(l.columns.size(), 5u);
-  EXPECT_EQ(l.columns[0].name, "c_pat");
-  EXPECT_EQ(l.columns[0].heading, "FORMAT");
-  EXPECT_EQ(l.columns[0].width, 15);
-  EXPECT_TRUE(l.columns[0].forced);
-  EXPECT_EQ(l.columns[0].check, "kr_comm2(\"c_pat\")");
-  EXPECT_TRUE(l.columns[2].read_only);
-  EXPECT_EQ(l.columns[3].heading, "?");
-  EXPECT_EQ(l.columns[4].name, "pd");
-  EXPECT_EQ(l.columns[4].expression, "iif(via == mcode, space(6), via)");
-  EXPECT_EQ(l.columns[4].heading, "  payer, x:y");
-  EXPECT_EQ(l.columns[4].picture, "!!9999");
-  EXPECT_EQ(l.row_check, "kr_comm2(\"Record\")");
-  EXPECT_TRUE(l.row_forced);
-  EXPECT_EQ(l.when, "left(note, 1) # \"P\"");
-
-  EXPECT_TRUE(parse_browse_list("  ").columns.empty());
-  for (const char* bad : {"mcode:Q", "mcode,,note", "mcode:0", "x =", "mcode Valid", "1abc"})
-    EXPECT_THROW(parse_browse_list(bad), std::invalid_argument) << bad;
-}
-
 TEST(Browse, ShowsHeadingsRowsAndMarks) {
   Browse b;
   b.t().go_to(2);
@@ -143,6 +117,21 @@ TEST(Browse, ReadOnlyAndComputedColumnsCannotBeChanged) {
   c.browse("", "mcode, twice = n * 2:H=[dbl], per = krev79c(n - 1):H=[Period]", "Y", "Y", "Y", opt);
   EXPECT_NE(c.s.row(3).find("│A1    │  2│Year  "), std::string::npos) << c.s.dump();
   EXPECT_NE(c.s.row(5).find("│A3    │  6│Month "), std::string::npos) << c.s.dump();
+}
+
+TEST(Browse, APictureTakesAccentedLettersAsLetters) {
+  // A takes the accented letters of code page 437; ! makes capitals of them; 9 refuses them.
+  struct Case { const char* picture; std::string keys; std::string code; } cases[] = {
+      {"AAAAAA", "M\x81l1er", "M\x81ler "},
+      {"!!!!!!", "m\x81\xa4z", "M\x9a\xa5Z  "},
+      {"99AAAA", "\x8e" "12\x84" "b", "12\x84" "b  "},
+  };
+  for (const auto& c : cases) {
+    Browse b;
+    b.browse("{Ctrl-Y}" + c.keys + ctrl('x'), std::string("mcode:P=[") + c.picture + "], note, n");
+    b.t().go_to(1);
+    EXPECT_EQ(b.t().get("mcode").text(), c.code) << c.picture;
+  }
 }
 
 TEST(Browse, AppendsRowsOnlyWhenAllowed) {
@@ -308,6 +297,40 @@ TEST(Browse, APackThatCannotHaveTheTableIsReportedAfterTheWindowCloses) {
   EXPECT_EQ(app.kb.binding_depth(), 0u);
   ASSERT_NE(app.tables.current(), nullptr);
   EXPECT_EQ(app.tables.current()->reccount(), 5u);  // nothing lost; the mark stays for a later pack
+}
+
+}  // namespace
+}  // namespace krev::ui
+
+namespace krev::ui {
+namespace {
+
+TEST(Browse, ReadOnlyColumnsShowTheirValuesBeforeTheCursorGetsThere) {
+  // The phone and fax formats: four columns that are wider together than the 32-column window
+  // asked for; the count and the doubt mark are read-only, so the cursor never needs to visit.
+  test::Session s;
+  fs::path data = s.enter_folder("Parvane");
+  DbfFile::create(data / "co.dbf",
+                  {{"C_PAT", 'C', 15, 0}, {"TRUNKACC", 'C', 2, 0}, {"COUNT", 'N', 6, 0}, {"ODD", 'C', 1, 0}});
+  {
+    Table t(data / "co.dbf", true, "Co");
+    t.append({{"c_pat", Value("(n)nnnn-nnnn")}, {"trunkacc", Value("0")}, {"count", Value(17)}, {"odd", Value("?")}});
+    t.append({{"c_pat", Value("nnn-nnnn")}, {"trunkacc", Value("na")}, {"count", Value(4)}, {"odd", Value(" ")}});
+  }
+  s.app().tables.open(data / "co.dbf", {}, "Co");
+  BrowseOptions opt;
+  opt.width = 32;
+  opt.from_row = 7;
+  opt.from_col = 46;
+  opt.depth = 17;
+  auto r = s.run([&](App& app) {
+    kr_brow1(app, " Phone/Fax ", "c_pat :H=[FORMAT] :15, TrunkAcc :H=[TRUNK] :6, count :H=[count] :R :6, odd :H=[?] :R :2",
+             "Y", "Y", "Y", opt);
+  });
+  ASSERT_FALSE(r.finished);
+  EXPECT_TRUE(s.contains("│FORMAT         │TRUNK │count │? │")) << s.dump();
+  EXPECT_TRUE(s.contains("│(n)nnnn-nnnn   │0     │    17│? │")) << s.dump();
+  EXPECT_TRUE(s.contains("│nnn-nnnn       │na    │     4│  │")) << s.dump();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/keys/keys.h"
 #include "platform/settings/mem_file.h"
@@ -11,6 +12,7 @@
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -43,19 +45,12 @@ int digits_of(const std::string& entry) {
 class CalculatorWindow {
  public:
   explicit CalculatorWindow(App& app) : app_(app) {
-    screen::WindowSpec desc;
-    desc.top = 2;
-    desc.left = 39;
-    desc.bottom = 2 + 19.2 + 1;
-    desc.right = 39 + 23 + 1;
-    desc.border = screen::Border::single;
-    desc.attr = colours::hdg(app);
-    id_ = app.scr.open_window(desc);
+    const screen::WindowSpec desc = screen::WindowSpec::at(2, 39, 2 + 19.2 + 1, 39 + 23 + 1)
+        .with_border(screen::Border::single)
+        .with_attr(colours::hdg(app));
+    window_.emplace(app, desc, WindowScope::leave_main);
     app.scr.clear(desc.attr);
   }
-  ~CalculatorWindow() { app_.scr.close_window(id_); }
-  CalculatorWindow(const CalculatorWindow&) = delete;
-  CalculatorWindow& operator=(const CalculatorWindow&) = delete;
 
   void draw_frame() {
     const int right = app_.scr.cols() - 1;
@@ -100,32 +95,19 @@ class CalculatorWindow {
 
   // Moves the window one row or column, keeping it whole on the screen.
   void move(int drow, int dcol) {
-    const screen::WindowSpec* w = app_.scr.window(id_);
+    const screen::WindowSpec* w = app_.scr.window(window_->id());
     if (!w) return;
     double top = w->top + drow, left = w->left + dcol, bottom = w->bottom + drow,
            right = w->right + dcol;
     if (top < 0 || left < 0 || bottom > app_.scr.main_rows() - 1 + 0.99 ||
         right > app_.scr.main_cols() - 1)
       return;
-    app_.scr.move_window(id_, top, left, bottom, right);
+    app_.scr.move_window(window_->id(), top, left, bottom, right);
   }
 
  private:
   App& app_;
-  int id_ = 0;
-};
-
-// Hides the cursor for the calculator's time.
-class CursorHidden {
- public:
-  explicit CursorHidden(App& app) : app_(app), was_(app.scr.cursor_shown()) { app.scr.show_cursor(false); }
-  ~CursorHidden() { app_.scr.show_cursor(was_); }
-  CursorHidden(const CursorHidden&) = delete;
-  CursorHidden& operator=(const CursorHidden&) = delete;
-
- private:
-  App& app_;
-  bool was_;
+  std::optional<WindowScope> window_;
 };
 
 }  // namespace
@@ -271,7 +253,7 @@ bool kr_calcr(App& app, double& lfinal_result) {
 
   bool handed_back = false;
   {
-    CursorHidden cursor(app);
+    CursorScope cursor(app, false);
     const int previous = app.scr.active_window();
     app.vars.set("m_cmenu", "");
     {

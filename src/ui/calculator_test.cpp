@@ -252,11 +252,7 @@ TEST_F(CalculatorTest, ArrowsMoveTheWindow) {
 }
 
 TEST_F(CalculatorTest, SmallWindowOpensNothing) {
-  screen::WindowSpec w;
-  w.top = 0;
-  w.left = 0;
-  w.bottom = 23;
-  w.right = 59;
+  const screen::WindowSpec w = screen::WindowSpec::at(0, 0, 23, 59);
   app().scr.open_window(w);
   double result = 3;
   s.keys("x");

@@ -7,6 +7,7 @@
 #include "ui/colours.h"
 #include "platform/value/date_forms.h"
 #include "ui/menu.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -38,39 +39,23 @@ Date working_date(const Vars& vars) {
 }
 
 // Puts the key bindings aside with F1 bound to help, hides the cursor and switches the Escape
-// interrupt off for a scope; at its end (also when an exception passes) closes the calendar's
-// window, reactivates the window that was active and puts everything else back.
+// interrupt off for a scope; at its end (also when an exception passes) empties m_cmenu and puts
+// everything else back. The calendar's window is a WindowScope opened inside it.
 class CalendarScope {
  public:
   explicit CalendarScope(App& app)
-      : app_(app), cursor_(app.scr.cursor_shown()), escape_(app.kb.escape_armed()),
-        window_(app.scr.active_window()) {
-    app.kb.push_bindings();
-    app.kb.clear_bindings();
+      : keys_(app, BindingsScope::clear), escape_(app.kb), cursor_(app, false),
+        menu_([&app] { app.vars.set("m_cmenu", ""); }) {
     app.kb.bind(keys::kF1, [&app] {
       if (app.show_help) app.show_help(app);
     });
-    app.scr.show_cursor(false);
-    app.kb.arm_escape(false);
   }
-  // The calendar's own window, closed first when the scope ends.
-  void own_window(int id) { own_ = id; }
-  ~CalendarScope() {
-    if (own_ != 0 && app_.scr.window(own_)) app_.scr.close_window(own_);
-    if (window_ != 0 && app_.scr.window(window_)) app_.scr.activate(window_);
-    app_.vars.set("m_cmenu", "");
-    app_.scr.show_cursor(cursor_);
-    app_.kb.arm_escape(escape_);
-    app_.kb.pop_bindings();
-  }
-  CalendarScope(const CalendarScope&) = delete;
-  CalendarScope& operator=(const CalendarScope&) = delete;
 
  private:
-  App& app_;
-  bool cursor_, escape_;
-  int window_;
-  int own_ = 0;
+  BindingsScope keys_;
+  keys::EscapeOff escape_;
+  CursorScope cursor_;
+  OnExit menu_;
 };
 
 // The month grid in the calendar window (the active target).
@@ -174,15 +159,11 @@ std::string kr_caldr(App& app, const std::string& caldmmmy, const std::string& g
   {
     CalendarScope scope(app);
     app.vars.set("m_cmenu", "");
-    screen::WindowSpec desc;
-    desc.top = 2;
-    desc.left = 42;
-    desc.bottom = 2 + 11 + 1;
-    desc.right = 79;
-    desc.title = " Calendar";
-    desc.border = screen::Border::single;
-    desc.attr = colours::nor(app);
-    scope.own_window(app.scr.open_window(desc));
+    const screen::WindowSpec desc = screen::WindowSpec::at(2, 42, 2 + 11 + 1, 79)
+        .with_title(" Calendar")
+        .with_border(screen::Border::single)
+        .with_attr(colours::nor(app));
+    WindowScope window(app, desc);
     app.scr.clear(colours::nor(app));
 
     MonthGrid grid(app);

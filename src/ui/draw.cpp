@@ -6,6 +6,7 @@
 
 #include "ui/colours.h"
 #include "ui/menu.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -99,21 +100,9 @@ void string_box(App& app, int r1, int c1, int r2, int c2, std::string s, screen:
 // window that was active and the bindings.
 template <typename Body>
 void with_popup(App& app, const screen::WindowSpec& desc, Body body) {
-  app.kb.push_bindings();
-  app.kb.clear_bindings();
-  int before = app.scr.active_window();
-  int id = app.scr.open_window(desc);
-  try {
-    body();
-  } catch (...) {
-    app.scr.close_window(id);
-    if (before != 0 && app.scr.window(before)) app.scr.activate(before);
-    app.kb.pop_bindings();
-    throw;
-  }
-  app.scr.close_window(id);
-  if (before != 0 && app.scr.window(before)) app.scr.activate(before);
-  app.kb.pop_bindings();
+  BindingsScope bindings(app, BindingsScope::clear);
+  WindowScope window(app, desc);
+  body();
 }
 
 }  // namespace
@@ -207,14 +196,10 @@ void kr_stit(App& app, int lrow, const std::string& lhd, int llen) {
 bool kr_pop_e(App& app, const std::string& err_mess) {
   std::vector<std::string> lines = wrap_text(err_mess, 34);
   int n = static_cast<int>(lines.size());
-  screen::WindowSpec desc;
-  desc.top = std::max(0, 20 - n);
-  desc.left = 42;
-  desc.bottom = 23;
-  desc.right = 79;
-  desc.border = screen::Border::double_;
-  desc.shadow = true;
-  desc.attr = colours::fls(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(std::max(0, 20 - n), 42, 23, 79)
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(colours::fls(app));
   with_popup(app, desc, [&] {
     screen::Attr a = colours::fls(app);
     if (n == 1) {
@@ -242,14 +227,10 @@ bool kr_pop_m(App& app, double row, double col, const std::string& popmess) {
   if (col + static_cast<double>(lines[0].size()) > 76) col = 46;
   if (row + n > 21) row = 21 - n;
   if (row < 0) row = 0;
-  screen::WindowSpec desc;
-  desc.top = row;
-  desc.left = col;
-  desc.bottom = row + 1 + n;
-  desc.right = col + std::min(33, static_cast<int>(popmess.size()) + 3);
-  desc.border = screen::Border::double_;
-  desc.shadow = true;
-  desc.attr = colours::hdg(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(row, col, row + 1 + n, col + std::min(33, static_cast<int>(popmess.size()) + 3))
+      .with_border(screen::Border::double_)
+      .with_shadow()
+      .with_attr(colours::hdg(app));
   with_popup(app, desc, [&] {
     for (int i = 0; i < n; ++i) app.scr.say(i + 0.3, 1, ltrim(lines[i]), colours::fls(app));
     bool cursor = app.scr.cursor_shown();

@@ -79,14 +79,10 @@ std::vector<std::string> inspection_lines(App& app) {
 }  // namespace
 
 void maintainer_inspection(App& app) {
-  screen::WindowSpec desc;
-  desc.top = 14;
-  desc.left = 10;
-  desc.bottom = 21;
-  desc.right = 71;
-  desc.title = " Maintainer ";
-  desc.border = screen::Border::double_;
-  desc.attr = colours::hdg(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(14, 10, 21, 71)
+      .with_title(" Maintainer ")
+      .with_border(screen::Border::double_)
+      .with_attr(colours::hdg(app));
   int id = app.scr.open_window(desc);
   app.scr.clear(desc.attr);
   int row = 0;
@@ -220,13 +216,9 @@ ErrorChoice kr_err(App& app, const std::string& message, int number, const std::
   app.scr.show_cursor(false);
 
   // Show the window and what went wrong.
-  screen::WindowSpec desc;
-  desc.top = 4;
-  desc.left = 25;
-  desc.bottom = 4 + 8 + 1;
-  desc.right = 25 + 45 + 1;
-  desc.border = screen::Border::single;
-  desc.attr = colours::nor(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(4, 25, 4 + 8 + 1, 25 + 45 + 1)
+      .with_border(screen::Border::single)
+      .with_attr(colours::nor(app));
   const int win = app.scr.open_window(desc);
   const screen::Attr nor = colours::nor(app);
   app.scr.clear(nor);

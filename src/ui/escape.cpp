@@ -22,13 +22,9 @@ void kr_esc(App& app, const std::string& lprog) {
   app.scr.show_cursor(false);
 
   // Show the window.
-  screen::WindowSpec desc;
-  desc.top = 4;
-  desc.left = 25;
-  desc.bottom = 4 + 5 + 1;
-  desc.right = 25 + 45 + 1;
-  desc.border = screen::Border::single;
-  desc.attr = colours::nor(app);
+  const screen::WindowSpec desc = screen::WindowSpec::at(4, 25, 4 + 5 + 1, 25 + 45 + 1)
+      .with_border(screen::Border::single)
+      .with_attr(colours::nor(app));
   const int win = app.scr.open_window(desc);
   app.scr.clear(desc.attr);
   app.scr.say(1, 3, "You just pressed escape.", desc.attr);

@@ -5,11 +5,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "platform/keys/keys.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/picture.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -19,9 +22,22 @@ enum class Kind { text, number, date, logical };
 
 int cut(double x) { return static_cast<int>(std::floor(x)); }
 
-bool is_template_char(char c) { return std::string_view("9#ANX!LY").find(c) != std::string_view::npos; }
+// The page key (PgDn or PgUp) pressed while a refused field held the page keys to "leave the
+// field only": when the field's check then passes, the edit goes on to that page at once. Kept
+// for the run in the App's slots; 0 for none.
+struct PendingPageKey {
+  int code = 0;
+};
 
-bool is_letter(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
+int& pending_page_key(App& app) {
+  std::shared_ptr<PendingPageKey> p = app.slots.get<PendingPageKey>();
+  if (!p) {
+    p = std::make_shared<PendingPageKey>();
+    app.slots.set(p);
+  }
+  return p->code;
+}
+
 
 }  // namespace
 
@@ -86,7 +102,7 @@ struct Field::Impl {
   }
   bool literal(int p) const {
     if (kind == Kind::number) return false;
-    return !tmpl.empty() && p < static_cast<int>(tmpl.size()) && !is_template_char(tmpl[p]);
+    return !tmpl.empty() && p < static_cast<int>(tmpl.size()) && !picture::is_template(tmpl[p]);
   }
   char slot(int p) const {
     if (tmpl.empty() || p >= static_cast<int>(tmpl.size())) return caps ? '!' : 'X';
@@ -100,19 +116,9 @@ struct Field::Impl {
     char ch = static_cast<char>(c);
     if (kind == Kind::number) return (std::isdigit(c) || ch == '-' || ch == '+' || ch == '.' || ch == ' ') ? ch : 0;
     if (kind == Kind::date) return std::isdigit(c) || ch == ' ' ? ch : 0;
-    char out = 0;
-    switch (slot(p)) {
-      case '9': out = std::isdigit(c) ? ch : 0; break;
-      case '#': out = (std::isdigit(c) || ch == ' ' || ch == '+' || ch == '-' || ch == '.') ? ch : 0; break;
-      case 'A': out = is_letter(c) ? ch : 0; break;
-      case 'N': out = (is_letter(c) || std::isdigit(c)) ? ch : 0; break;
-      case '!': out = ascii_upper(ch); break;
-      case 'L': out = std::string_view("TFYNtfyn").find(ch) != std::string_view::npos ? ascii_upper(ch) : 0; break;
-      case 'Y': out = std::string_view("YNyn").find(ch) != std::string_view::npos ? ascii_upper(ch) : 0; break;
-      default: out = ch; break;
-    }
-    if (out && caps) out = ascii_upper(out);
-    if (out && first_cap && p == 0) out = ascii_upper(out);
+    char out = picture::accept(slot(p), ch);
+    if (out && caps) out = picture::upper(out);
+    if (out && first_cap && p == 0) out = picture::upper(out);
     return out;
   }
 
@@ -505,7 +511,7 @@ class FieldEdit {
     }
     f_.set(*v);
     Verdict verdict = f_.check ? f_.check() : Verdict(true);
-    app_.page_key_after_check = 0;  // a check that passed has typed it (kr_pg); else it lapses
+    pending_page_key(app_) = 0;  // a check that passed has typed it (kr_pg); else it lapses
     buf_ = f_.to_buffer();  // the check may have changed the value
     show(buf_, 0);
     if (verdict.accepted()) return Outcome{false, ReadEnd::past_last, direction};
@@ -586,7 +592,7 @@ void bind_page_keys(App& app, bool with_page) {
     app.kb.bind(code, [&app, code, with_page] {
       app.kb.type(keys::kEnter, true);
       if (with_page) app.kb.type(code, true);
-      else app.page_key_after_check = code;
+      else pending_page_key(app) = code;
     });
   }
 }
@@ -594,35 +600,24 @@ void bind_page_keys(App& app, bool with_page) {
 }  // namespace
 
 ReadEnd kr_read(App& app, Form& form) {
-  app.page_key_after_check = 0;
-  app.kb.push_bindings();
+  pending_page_key(app) = 0;
+  BindingsScope bindings(app);
   bind_page_keys(app, true);
-  bool cursor = app.scr.cursor_shown();
-  app.scr.show_cursor(true);
-  ReadEnd end;
-  try {
-    end = form.read();
-  } catch (...) {
-    app.scr.show_cursor(cursor);
-    app.kb.pop_bindings();
-    throw;
-  }
-  // The cursor stays visible only for an outer edit that is still running.
-  app.scr.show_cursor(cursor);
-  app.kb.pop_bindings();
-  return end;
+  // The cursor stays visible afterwards only for an outer edit that is still running.
+  CursorScope cursor(app, true);
+  return form.read();
 }
 
 Verdict kr_pg(App& app, Verdict lok) {
   if (lok.accepted()) {
     bind_page_keys(app, true);
     // The corrected field was left with a page key: that key now ends the edit.
-    if (const int page = app.page_key_after_check) {
-      app.page_key_after_check = 0;
+    if (const int page = pending_page_key(app)) {
+      pending_page_key(app) = 0;
       app.kb.type(page, true);
     }
   } else {
-    app.page_key_after_check = 0;
+    pending_page_key(app) = 0;
     ring_bell(app);
     app.kb.clear();
     bind_page_keys(app, false);

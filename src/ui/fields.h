@@ -22,9 +22,10 @@
 // Pictures: "@" functions, a blank, then a template (either may be absent):
 //   @!  all letters capitals       @K  the first typed character clears the field
 //   @R  template literals are shown but not stored   @S<n>  a window of n columns scrolls
-// Template positions: 9 digit (numbers: also sign and point), # digit, blank, sign or point,
-// A letter, N letter or digit, X anything, ! anything as a capital, L T/F/Y/N, Y Y/N; any other
-// character is a literal the cursor steps over.
+// Template positions: the picture letters of ui/picture.h (9 digit, # digit, blank, sign or
+// point, A letter, N letter or digit, X anything, ! anything as a capital, L T/F/Y/N, Y Y/N;
+// letters as code page 437 has them, accented ones included); numbers take sign and point at
+// any position; any other character is a literal the cursor steps over.
 #pragma once
 #include <functional>
 #include <memory>

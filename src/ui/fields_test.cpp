@@ -40,6 +40,12 @@ TEST_F(FieldsTest, PicturesAndCapitals) {
       {"", 7, true, "PROCEED", "PROCEED"},
       {"@S4", 10, false, "abcdefgh", "abcdefgh  "},
       {"Y", 0, false, "xy", "Y"},
+      // Accented names: A takes the accented letters of code page 437 but no box or block
+      // characters; capitals follow its case pairs.
+      {"AAAAAA", 0, false, "M\x81l\xc4ler", "M\x81ller"},
+      {"@!", 6, false, "m\x81ll\x82r", "M\x9aLL\x90R"},
+      {"!!!", 0, false, "\xa4\x85z", "\xa5\x85Z"},  // \x85 has no capital in code page 437
+      {"", 6, true, "\x84sa", "\x8esa   "},
   };
   for (const auto& c : cases) {
     std::string v;

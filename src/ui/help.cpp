@@ -15,6 +15,7 @@
 #include "ui/error_handler.h"
 #include "ui/menu.h"
 #include "ui/viewer.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -80,18 +81,12 @@ table::Table& help_table(App& app) {
     return *t;
   }
   const int selected = app.tables.selected();
+  OnExit back([&app, selected] { app.tables.select(selected); });
   app.tables.select(0);
-  try {
-    table::Table& t = app.tables.open(help_file(app, ".dbf"),
-                                      {table::IndexSpec{help_file(app, ".idx"), kHelpKeyExpr}},
-                                      "Help", false);
-    t.set_hide_deleted(true);
-    app.tables.select(selected);
-    return t;
-  } catch (...) {
-    app.tables.select(selected);
-    throw;
-  }
+  table::Table& t = app.tables.open(help_file(app, ".dbf"),
+                                    {table::IndexSpec{help_file(app, ".idx"), kHelpKeyExpr}}, "Help", false);
+  t.set_hide_deleted(true);
+  return t;
 }
 
 // Seeks KEY; the record number of the first row it begins, or nullopt.
@@ -114,13 +109,7 @@ screen::WindowSpec help_window_spec(const HelpRow& r, int rows, int cols) {
   w = std::min(w, static_cast<double>(cols - 1));
   top = std::clamp(std::floor(top), 0.0, std::max(0.0, rows - 1 - h));
   left = std::clamp(std::floor(left), 0.0, std::max(0.0, cols - 1 - w));
-  screen::WindowSpec s;
-  s.top = top;
-  s.left = left;
-  s.bottom = std::floor(top + h);
-  s.right = std::floor(left + w);
-  s.border = screen::Border::single;
-  return s;
+  return screen::WindowSpec::at(top, left, std::floor(top + h), std::floor(left + w)).with_border(screen::Border::single);
 }
 
 int inner_rows(const screen::WindowSpec& s) { return static_cast<int>(s.bottom - s.top) - 1; }
@@ -135,35 +124,12 @@ std::vector<std::string> shown_lines(const std::string& text, int width) {
   return out;
 }
 
-// A window open while in scope; the window that was active before is active again afterwards.
-class OpenWindow {
- public:
-  OpenWindow(App& app, const screen::WindowSpec& desc)
-      : app_(app), before_(app.scr.active_window()), id_(app.scr.open_window(desc)) {}
-  ~OpenWindow() {
-    app_.scr.close_window(id_);
-    if (before_ != 0 && app_.scr.window(before_)) app_.scr.activate(before_);
-  }
-  OpenWindow(const OpenWindow&) = delete;
-  OpenWindow& operator=(const OpenWindow&) = delete;
-  int id() const { return id_; }
-
- private:
-  App& app_;
-  int before_;
-  int id_;
-};
-
 // A box of fixed lines until any key.
 void info_box(App& app, int top, int left, int rows, int cols, const std::vector<std::string>& lines) {
-  screen::WindowSpec desc;
-  desc.top = top;
-  desc.left = left;
-  desc.bottom = top + rows - 1;
-  desc.right = left + cols - 1;
-  desc.border = screen::Border::double_;
-  desc.attr = colours::hdg(app);
-  OpenWindow box(app, desc);
+  const screen::WindowSpec desc = screen::WindowSpec::at(top, left, top + rows - 1, left + cols - 1)
+      .with_border(screen::Border::double_)
+      .with_attr(colours::hdg(app));
+  WindowScope box(app, desc);
   app.scr.clear(desc.attr);
   for (size_t i = 0; i < lines.size(); ++i) app.scr.say(static_cast<int>(i), 1, lines[i], desc.attr);
   app.kb.read(0, false);
@@ -193,24 +159,15 @@ void no_help(App& app) { kr_pop_m(app, 10, 24, kNoHelp); }
 // afterwards.
 class HelpScope {
  public:
-  explicit HelpScope(App& app) : app_(app), cursor_(app.scr.cursor_shown()), module_(app, "kr_help1") {
-    app.kb.push_bindings();
-    app.kb.clear_bindings();
+  explicit HelpScope(App& app) : module_(app, "kr_help1"), cursor_(app, false), keys_(app, BindingsScope::clear) {
     app.kb.bind(keys::kF1, [&app] { ring_bell(app); });
     app.kb.bind(keys::kF2, [&app] { ring_bell(app); });
-    app.scr.show_cursor(false);
   }
-  ~HelpScope() {
-    app_.kb.pop_bindings();
-    app_.scr.show_cursor(cursor_);
-  }
-  HelpScope(const HelpScope&) = delete;
-  HelpScope& operator=(const HelpScope&) = delete;
 
  private:
-  App& app_;
-  bool cursor_;
   ModuleScope module_;
+  CursorScope cursor_;
+  BindingsScope keys_;
 };
 
 // Shows ROW's text in its window; answers the new geometry to store (X) or nullopt (Esc).
@@ -218,7 +175,7 @@ std::optional<HelpRow> show_row(App& app, const HelpRow& row) {
   screen::WindowSpec desc = help_window_spec(row, app.scr.main_rows(), app.scr.main_cols());
   desc.title = " Help " + std::string(25, ' ') + "<Esc>  e<X>it";
   desc.attr = colours::hdg(app);
-  OpenWindow window(app, desc);
+  WindowScope window(app, desc);
   const int id = window.id();
   enum class Mode { scroll, move, size } mode = Mode::scroll;
   int first = 0;

@@ -67,12 +67,7 @@ test::Session::Result press_f1(test::Session& s, const Situation& sit, const std
     for (const auto& m : sit.modules) app.modules.push_back(m);
     app.field_name = sit.field;
     if (!sit.window.empty()) {
-      screen::WindowSpec w;
-      w.name = sit.window;
-      w.top = 1;
-      w.left = 1;
-      w.bottom = 20;
-      w.right = 78;
+      const screen::WindowSpec w = screen::WindowSpec::at(1, 1, 20, 78).with_name(sit.window);
       app.scr.open_window(w);
     }
     kr_help1(app, sit.lpara, sit.prompt);

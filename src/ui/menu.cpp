@@ -7,23 +7,13 @@
 #include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
 namespace {
 
 using keys::Code;
-
-// Hides the cursor for a scope.
-class CursorOff {
- public:
-  explicit CursorOff(App& app) : scr_(app.scr), was_(app.scr.cursor_shown()) { scr_.show_cursor(false); }
-  ~CursorOff() { scr_.show_cursor(was_); }
-
- private:
-  screen::Screen& scr_;
-  bool was_;
-};
 
 std::string two_digits(int n) {
   char buf[16];
@@ -174,7 +164,7 @@ void krevmsg(App& app, const std::string& lmsg, int lrow, int lcol, int lfin) {
   bool any_key = options.find("KEY") != std::string::npos;
   std::string chosen;
   {
-    CursorOff cursor_off(app);
+    CursorScope cursor_off(app, false);
     for (;;) {
       std::optional<keys::Key> k = app.kb.read(0, false);
       if (!k) continue;
@@ -224,7 +214,7 @@ std::string kr_ink(App& app, const std::string& lstr, const std::string& lwait) 
   int seconds = std::atoi(lwait.c_str());
   std::string key;
   {
-    CursorOff cursor_off(app);
+    CursorScope cursor_off(app, false);
     app.kb.push_bindings();
     app.kb.unbind(keys::kF2);
     for (;;) {
@@ -281,14 +271,10 @@ int popup_choose(App& app, const std::vector<std::string>& entries) {
   const int n = static_cast<int>(entries.size());
   if (n == 0) return 0;
   screen::Attr hdg = colours::hdg(app), inv = colours::inv(app);
-  screen::WindowSpec desc;
-  desc.top = 5;
-  desc.left = 20;
-  desc.bottom = 13.5 + n;
-  desc.right = 59;
-  desc.title = "F2 LookUp/Calculate";
-  desc.border = screen::Border::single;
-  desc.attr = hdg;
+  const screen::WindowSpec desc = screen::WindowSpec::at(5, 20, 13.5 + n, 59)
+      .with_title("F2 LookUp/Calculate")
+      .with_border(screen::Border::single)
+      .with_attr(hdg);
   int previous = app.scr.active_window();
   int win = app.scr.open_window(desc);
 
@@ -314,7 +300,7 @@ int popup_choose(App& app, const std::vector<std::string>& entries) {
   app.kb.clear();
   int current = 0, chosen = -1;
   {
-    CursorOff cursor_off(app);
+    CursorScope cursor_off(app, false);
     while (chosen < 0) {
       draw(current);
       std::optional<keys::Key> k = app.kb.read(0, false);

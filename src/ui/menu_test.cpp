@@ -421,11 +421,7 @@ TEST_F(MenuTest, PopupResultGoesOnF3) {
 TEST_F(MenuTest, PopupOnlyWhereItIsAllowed) {
   auto window = [](int right) {
     return [right](Session& t) {
-      screen::WindowSpec w;
-      w.top = 0;
-      w.left = 0;
-      w.bottom = 23;
-      w.right = right;
+      const screen::WindowSpec w = screen::WindowSpec::at(0, 0, 23, right);
       t.app().scr.open_window(w);
     };
   };

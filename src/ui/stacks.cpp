@@ -1,5 +1,8 @@
 #include "ui/stacks.h"
 
+#include <memory>
+#include <vector>
+
 #include "platform/os/files.h"
 #include "platform/settings/mem_file.h"
 #include "platform/value/text.h"
@@ -16,13 +19,28 @@ char action(const std::string& lact, char fallback) {
   return lact.empty() ? fallback : ascii_upper(lact[0]);
 }
 
+// The images of the screen stack, entry 1 the oldest; empty entries are null. Kept for the run
+// in the App's slots.
+struct SavedScreens {
+  std::vector<std::shared_ptr<const screen::Image>> images;
+};
+
+std::vector<std::shared_ptr<const screen::Image>>& saved_screens(App& app) {
+  std::shared_ptr<SavedScreens> s = app.slots.get<SavedScreens>();
+  if (!s) {
+    s = std::make_shared<SavedScreens>();
+    app.slots.set(s);
+  }
+  return s->images;
+}
+
 // The screen stack's arrays, made when a caller has not declared them.
 void ensure_screen_arrays(App& app) {
   for (const char* name : {"m_ssave", "m_smenu"}) {
     const Value& v = app.vars.get(name);
     if (!v.is_array() || v.array().size() < kScreens) app.vars.set(name, Array::one(kScreens));
   }
-  if (app.saved_screens.size() < kScreens) app.saved_screens.resize(kScreens);
+  if (saved_screens(app).size() < kScreens) saved_screens(app).resize(kScreens);
 }
 
 const char* on_off(bool on) { return on ? "ON" : "OFF"; }
@@ -33,7 +51,7 @@ void screen_stack_reset(App& app) {
   app.vars.set("m_sctr", 0);
   app.vars.set("m_ssave", Array::one(kScreens));
   app.vars.set("m_smenu", Array::one(kScreens));
-  app.saved_screens.assign(kScreens, nullptr);
+  saved_screens(app).assign(kScreens, nullptr);
 }
 
 void kr_ssave(App& app, const std::string& lact) {
@@ -43,7 +61,7 @@ void kr_ssave(App& app, const std::string& lact) {
     ensure_screen_arrays(app);
     const int k = n + 1;
     app.vars.set("m_sctr", k);
-    app.saved_screens[k - 1] = app.scr.save_image();
+    saved_screens(app)[k - 1] = app.scr.save_image();
     app.vars.set_elem("m_ssave", k, Value(true));
     Value menu = app.vars.get("m_cmenu");
     app.vars.set_elem("m_smenu", k, menu.defined() ? menu : Value(""));
@@ -52,8 +70,8 @@ void kr_ssave(App& app, const std::string& lact) {
   if (a == 'R' && n >= 1 && n <= kScreens) {
     ensure_screen_arrays(app);
     app.vars.set("m_cmenu", app.vars.elem("m_smenu", n));
-    if (app.saved_screens[n - 1]) app.scr.restore_image(app.saved_screens[n - 1]);
-    app.saved_screens[n - 1] = nullptr;
+    if (saved_screens(app)[n - 1]) app.scr.restore_image(saved_screens(app)[n - 1]);
+    saved_screens(app)[n - 1] = nullptr;
     app.vars.set_elem("m_ssave", n, Value(false));
     app.vars.set_elem("m_smenu", n, Value(false));
     app.vars.set("m_sctr", n - 1);

@@ -3,7 +3,7 @@
 // leave everything as it found it. Saves and restores must nest.
 //
 // Screen stack, public variables in app.vars: m_sctr (number of screens saved, 0 to 5), m_ssave
-// (5 entries: .T. where an image is saved; the images themselves are app.saved_screens) and
+// (5 entries: .T. where an image is saved; the images themselves are kept in app.slots) and
 // m_smenu (5 entries: the m_cmenu of each saved screen). Entry 1 is the oldest.
 //
 // Environment stack: the files kr_esv1.mem ... kr_esv9.mem of the current folder, one per level,

@@ -1,6 +1,8 @@
 #include "ui/tables.h"
 #include "platform/value/text.h"
 
+#include <optional>
+
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/table/dbf.h"
@@ -9,6 +11,7 @@
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/quit.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -45,13 +48,6 @@ bool has_extension(const std::string& name) {
   std::string last = sep == std::string::npos ? name : name.substr(sep + 1);
   return last.find('.') != std::string::npos;
 }
-
-// RAII: key bindings set aside for the time of a routine.
-struct BindingsAside {
-  App& app;
-  explicit BindingsAside(App& a) : app(a) { app.kb.push_bindings(); }
-  ~BindingsAside() { app.kb.pop_bindings(); }
-};
 
 void show_box(App& app, const std::string& text) {
   const int width = static_cast<int>(text.size()) + 4;
@@ -134,15 +130,10 @@ void kr_use(App& app, const std::string& lfile, const std::string& lexc) {
   const bool old_default = app.tables.exclusive_default();
   const int row = app.scr.cursor_row(), col = app.scr.cursor_col();
   app.tables.set_exclusive_default(wanted);
-  struct Restore {
-    App& app;
-    bool mode;
-    int row, col;
-    ~Restore() {
-      if (app.scr.device() == screen::Screen::Device::screen) app.scr.move_cursor(row, col);
-      app.tables.set_exclusive_default(mode);
-    }
-  } restore{app, old_default, row, col};
+  OnExit restore([&app, old_default, row, col] {
+    if (app.scr.device() == screen::Screen::Device::screen) app.scr.move_cursor(row, col);
+    app.tables.set_exclusive_default(old_default);
+  });
   for (;;) {
     try {
       open_direct(app, lfile);
@@ -151,15 +142,17 @@ void kr_use(App& app, const std::string& lfile, const std::string& lexc) {
     } catch (const table::TableMissing&) {
     }
     ring_bell(app);
-    auto img = app.scr.save_image();
-    for (int n = 4; n >= 0; --n) {
-      show_box(app, "Please wait " + std::to_string(n) + " seconds.");
-      app.kb.read(1, false);  // a key shortens the step
-      app.scr.restore_image(img);
+    std::optional<keys::Key> k;
+    {
+      SavedScreen picture(app);
+      for (int n = 4; n >= 0; --n) {
+        show_box(app, "Please wait " + std::to_string(n) + " seconds.");
+        app.kb.read(1, false);  // a key shortens the step
+        picture.restore();
+      }
+      show_box(app, "File " + lfile + " busy/missing.  Any key to retry or Esc.");
+      k = app.kb.read(0, false);
     }
-    show_box(app, "File " + lfile + " busy/missing.  Any key to retry or Esc.");
-    auto k = app.kb.read(0, false);
-    app.scr.restore_image(img);
     if (k && k->code == keys::kEsc) {
       app.tables.close_all();
       throw ProgramEnd{0};
@@ -202,7 +195,7 @@ void kr_fdel(App& app, const std::string& lfiles) {
         }
       }
       if (!failed) break;
-      BindingsAside aside(app);
+      BindingsScope aside(app);
       kr_pop_m(app, "The file " + name + " needs to be closed.");
     }
   };
@@ -215,7 +208,7 @@ void kr_fdel(App& app, const std::string& lfiles) {
 void kr_pack(App& app) {
   Table* t = app.tables.current();
   if (!t) return;
-  BindingsAside aside(app);
+  BindingsScope aside(app);
   const int area = app.tables.selected();
   const bool exclusive = t->exclusive();
   const std::string filter = t->filter();

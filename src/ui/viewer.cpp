@@ -7,6 +7,7 @@
 #include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/scopes.h"
 
 namespace krev::ui {
 
@@ -15,22 +16,6 @@ namespace {
 const screen::Attr kBlackOnWhite{0, 7};
 const screen::Attr kWhiteOnBlack{7, 0};
 
-// A window covering the main screen; closed with the scope.
-class WindowScope {
- public:
-  WindowScope(App& app, const screen::WindowSpec& desc) : app_(app), was_(app.scr.active_window()) {
-    id_ = app.scr.open_window(desc);
-  }
-  ~WindowScope() {
-    app_.scr.close_window(id_);
-    if (was_ != 0 && app_.scr.window(was_)) app_.scr.activate(was_);
-  }
-
- private:
-  App& app_;
-  int id_;
-  int was_;
-};
 
 // Reads a text on the first row of the active target after PROMPT; "" after Esc.
 std::string read_line(App& app, const std::string& prompt, const std::string& initial, int width) {
@@ -86,17 +71,12 @@ std::vector<std::string> text_lines(std::string_view text) {
 
 int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptions& options) {
   ModuleScope scope(app, "kr_view");  // F1 here lists the viewer's keys
-  screen::WindowSpec desc;
-  desc.top = 0;
-  desc.left = 0;
-  desc.bottom = app.scr.main_rows() - 1;
-  desc.right = app.scr.main_cols() - 1;
-  desc.border = screen::Border::none;
-  desc.attr = kBlackOnWhite;
-  desc.font_scale_pct = std::clamp(options.font_scale_pct, 50, 400);
+  const screen::WindowSpec desc = screen::WindowSpec::at(0, 0, app.scr.main_rows() - 1, app.scr.main_cols() - 1)
+      .with_border(screen::Border::none)
+      .with_attr(kBlackOnWhite)
+      .with_font_scale(std::clamp(options.font_scale_pct, 50, 400));
   WindowScope window(app, desc);
-  const bool cursor = app.scr.cursor_shown();
-  app.scr.show_cursor(false);
+  CursorScope cursor(app, false);
 
   const int rows = app.scr.rows(), cols = app.scr.cols();
   const int page = std::max(1, rows - 1);
@@ -186,23 +166,19 @@ int view_text(App& app, const std::vector<std::string>& lines, const ViewerOptio
     }
     clamp_top();
   }
-  app.scr.show_cursor(cursor);
   return result;
 }
 
 bool edit_lines(App& app, std::vector<std::string>& lines, const std::string& title, int rows,
                 int cols, int font_scale_pct) {
   ModuleScope scope(app, "kr_view");  // F1 here lists the editor's keys
-  screen::WindowSpec desc;
   const int pct = std::clamp(font_scale_pct, 50, 400);
-  desc.top = 1;
-  desc.left = 1;
-  desc.bottom = 1 + std::max(1, rows * 100 / pct) - 1;
-  desc.right = 1 + std::max(1, cols * 100 / pct) - 1;
-  desc.font_scale_pct = pct;
-  desc.attr = kBlackOnWhite;
+  const screen::WindowSpec desc =
+      screen::WindowSpec::at(1, 1, 1 + std::max(1, rows * 100 / pct) - 1, 1 + std::max(1, cols * 100 / pct) - 1)
+          .with_attr(kBlackOnWhite)
+          .with_font_scale(pct);
   WindowScope window(app, desc);
-  const bool cursor = app.scr.cursor_shown();
+  CursorScope cursor(app, app.scr.cursor_shown());
 
   std::vector<std::string> text = lines;
   if (text.empty()) text.emplace_back();
@@ -301,7 +277,6 @@ bool edit_lines(App& app, std::vector<std::string>& lines, const std::string& ti
         break;
     }
   }
-  app.scr.show_cursor(cursor);
   if (kept) {
     while (text.size() > 1 && text.back().empty()) text.pop_back();
     for (auto& l : text)

@@ -102,4 +102,13 @@ class Expr {
 Value evaluate(const std::string& text, const Env& env);
 char type_of(const std::string& text, const Env& env);
 
+// Texts as the language writes them, for code that looks into an expression without parsing it
+// (a browse column list, a condition being rewritten). A text opens with ", ' or [ and runs to
+// the next closing character of its kind (" ' or ]); there are no escapes inside. Where a
+// bracket stands after a name it opens a subscript instead; only the parser tells the two apart.
+bool opens_text(char c);
+// One past the closing character of the text that opens at S[POS], or npos when it is not
+// closed. S[POS] must open a text.
+size_t text_end(std::string_view s, size_t pos);
+
 }  // namespace krev::expr

@@ -239,6 +239,26 @@ TEST(Expr, FunctionNamesAbbreviateToFourLetters) {
   }
 }
 
+TEST(ExprTexts, TheScannerEndsEachTextWhereTheParserDoes) {
+  struct Case { const char* s; size_t pos; size_t end; } cases[] = {
+      {"\"ab\" + x", 0, 4},
+      {"x = 'it''s'", 4, 8},        // no escapes: the second quote ends the text
+      {"[a\"b'c] $ name", 0, 7},   // other quotes inside a bracket text are plain characters
+      {"left(\"a]b\", 1)", 5, 10},
+      {"'never closed", 0, std::string::npos},
+      {"[open", 0, std::string::npos},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_end(c.s, c.pos), c.end) << c.s;
+    if (c.end != std::string::npos) {  // the text the parser reads is the same
+      std::string inner = std::string(c.s).substr(c.pos + 1, c.end - c.pos - 2);
+      EXPECT_EQ(evaluate(std::string(c.s).substr(c.pos, c.end - c.pos), MapEnv{}).text(), inner) << c.s;
+    }
+  }
+  for (char c : std::string("\"'[")) EXPECT_TRUE(opens_text(c)) << c;
+  for (char c : std::string("]()x ")) EXPECT_FALSE(opens_text(c)) << c;
+}
+
 TEST(Numbers, StrFormsAsThePlatformDoes) {
   const std::vector<std::tuple<double, int, int, const char*>> cases = {
       {0, 3, 0, "  0"}, {5, 1, 0, "5"}, {10, 1, 0, "*"}, {-1, 2, 0, "-1"}, {-10, 2, 0, "**"},

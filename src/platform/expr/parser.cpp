@@ -8,6 +8,15 @@
 #include "platform/value/text.h"
 
 namespace krev::expr {
+
+bool opens_text(char c) { return c == '"' || c == '\'' || c == '['; }
+
+size_t text_end(std::string_view s, size_t pos) {
+  const char close = s[pos] == '[' ? ']' : s[pos];
+  const size_t end = s.find(close, pos + 1);
+  return end == std::string_view::npos ? std::string_view::npos : end + 1;
+}
+
 namespace {
 
 enum class Tok : uint8_t {
@@ -59,11 +68,11 @@ class Lexer {
     }
     if (is_digit(c) || (c == '.' && i_ + 1 < s_.size() && is_digit(s_[i_ + 1]))) return number(t);
     if (c == '.') return dotted(t);
-    if (c == '"' || c == '\'') return quoted(t, c);
+    if (c == '"' || c == '\'') return quoted(t);
     if (c == '[') {
       // After a name, a bracket opens a subscript; anywhere else it opens a text.
       if (prev == Tok::Ident || prev == Tok::RBracket) { ++i_; t.kind = Tok::LBracket; return t; }
-      return quoted(t, ']');
+      return quoted(t);
     }
     ++i_;
     const char d = i_ < s_.size() ? s_[i_] : '\0';
@@ -146,12 +155,12 @@ class Lexer {
     return t;
   }
 
-  Token quoted(Token& t, char close) {
-    const size_t end = s_.find(close, i_ + 1);
+  Token quoted(Token& t) {
+    const size_t end = text_end(s_, i_);
     if (end == std::string::npos) throw ExprError("Syntax error: text not closed at \"" + s_.substr(i_, 12) + "\"");
-    t.text = s_.substr(i_ + 1, end - i_ - 1);
+    t.text = s_.substr(i_ + 1, end - i_ - 2);
     t.kind = Tok::Text;
-    i_ = end + 1;
+    i_ = end;
     return t;
   }
 

@@ -75,6 +75,24 @@ struct WindowSpec {
   bool shadow = false;
   Attr attr;                // colour of the frame and of cleared cells
   int font_scale_pct = 100; // 100: the screen font; larger values give more cells per area
+
+  // A window whose frame runs from (TOP, LEFT) to (BOTTOM, RIGHT), then the parts that differ
+  // from the defaults:
+  //   WindowSpec::at(4, 25, 10, 71).with_border(Border::single).with_attr(nor)
+  static WindowSpec at(double top, double left, double bottom, double right) {
+    WindowSpec s;
+    s.top = top;
+    s.left = left;
+    s.bottom = bottom;
+    s.right = right;
+    return s;
+  }
+  WindowSpec& with_title(std::string t) { title = std::move(t); return *this; }
+  WindowSpec& with_name(std::string n) { name = std::move(n); return *this; }
+  WindowSpec& with_border(Border b) { border = b; return *this; }
+  WindowSpec& with_shadow(bool on = true) { shadow = on; return *this; }
+  WindowSpec& with_attr(Attr a) { attr = a; return *this; }
+  WindowSpec& with_font_scale(int pct) { font_scale_pct = pct; return *this; }
 };
 
 // A saved picture of the whole screen with its open windows, for restoring it later.
