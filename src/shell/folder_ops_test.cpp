@@ -14,6 +14,7 @@
 #include <random>
 
 #include "platform/archive/archive.h"
+#include "platform/os/testing.h"
 #include "platform/os/env.h"
 #include "platform/os/fault_env.h"
 #include "platform/os/files.h"
@@ -26,22 +27,6 @@
 
 namespace krev::shell {
 namespace {
-
-// Writes above BYTES fail as on a full disk while it is in scope.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit r = old_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FullDisk() { setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_{};
-};
 
 std::string random_bytes(size_t n) {
   std::mt19937 g(7);
@@ -309,7 +294,7 @@ TEST_F(FolderOps, BackupRefusalsAndAFailedBackupLeaveTheOldArchive) {
   // A full disk while the new archive is written: it says so, the old archive stays.
   os::write_atomic(home_ / "Parvane" / "big.bin", random_bytes(400000));
   {
-    FullDisk full(200000);
+    os::FullDisk full(200000);
     try {
       backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
       FAIL();
@@ -439,7 +424,7 @@ TEST_F(FolderOps, ABadArchiveChangesNothing) {
   }
   // A full disk while the files come out.
   {
-    FullDisk full(200000);
+    os::FullDisk full(200000);
     EXPECT_THROW(restore_folder(home_, "PARVANE", a, "A:\\PARVANE.zip"), FolderError);
   }
   EXPECT_EQ(read(p / "krevN&A.dbf"), "changed");

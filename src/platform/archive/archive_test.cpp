@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 
+#include "platform/os/testing.h"
 #include "platform/os/files.h"
 
 namespace krev::archive {
@@ -394,27 +395,11 @@ TEST_F(ArchiveTest, ABackupRemovesTheLeftoversOfItsOwnEarlierRunsOnly) {
                                          "a.zip.Ab12Cd", ".A.ZIP.Ab12Cd", ".a.zip.Dir123", ".a.zip.Ab12Cd.d"}));
 }
 
-// Writes above BYTES fail as on a full disk while it is in scope.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit r = old_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FullDisk() { setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_{};
-};
-
 // A backup that fails on a full disk gives back everything it took: the compression state of
 // each failed run stays allocated otherwise (about a quarter of a megabyte each).
 TEST_F(ArchiveTest, ABackupThatFailsOnAFullDiskKeepsNoMemory) {
   auto fail_once = [&] {
-    FullDisk full(100000);
+    os::FullDisk full(100000);
     EXPECT_THROW(write_zip(p("full.zip"), {{p("home/Parvane"), "Parvane"}}), ArchiveError);
   };
   fail_once();  // the library's own one-time allocations

@@ -155,18 +155,22 @@ ssize_t FaultEnv::pread(int fd, void* data, size_t n, off_t at) {
   return target().pread(fd, data, n, at);
 }
 
-ssize_t FaultEnv::write(int fd, const void* data, size_t n) {
-  if (int err = check(Op::write, path_of(fd))) {
-    errno = err;
-    return -1;
-  }
+int FaultEnv::check_write(int fd, size_t& n) {
+  if (int err = check(Op::write, path_of(fd))) return err;
   if (room_) {
     if (*room_ == 0 && n > 0) {
       struck_ = true;
-      errno = ENOSPC;
-      return -1;
+      return ENOSPC;
     }
     n = std::min<uint64_t>(n, *room_);
+  }
+  return 0;
+}
+
+ssize_t FaultEnv::write(int fd, const void* data, size_t n) {
+  if (int err = check_write(fd, n)) {
+    errno = err;
+    return -1;
   }
   off_t at;
   if (append_[fd]) {
@@ -182,17 +186,9 @@ ssize_t FaultEnv::write(int fd, const void* data, size_t n) {
 }
 
 ssize_t FaultEnv::pwrite(int fd, const void* data, size_t n, off_t at) {
-  if (int err = check(Op::write, path_of(fd))) {
+  if (int err = check_write(fd, n)) {
     errno = err;
     return -1;
-  }
-  if (room_) {
-    if (*room_ == 0 && n > 0) {
-      struck_ = true;
-      errno = ENOSPC;
-      return -1;
-    }
-    n = std::min<uint64_t>(n, *room_);
   }
   keep(fd, at, n);
   ssize_t w = target().pwrite(fd, data, n, at);

@@ -115,6 +115,9 @@ class FaultEnv : public EnvWrapper {
 
   // Counts and logs a call of OP on PATH (and TO); answers the errno it must fail with, or 0.
   int check(Op op, const fs::path& path, const fs::path& to = {});
+  // A write of N bytes to FD: the error it is to fail with (0: none); on a disk about to fill,
+  // N is cut to the room left.
+  int check_write(int fd, size_t& n);
   fs::path path_of(int fd) const;
   std::optional<Key> key_of(int fd);
   // Keeps the N bytes at AT of FD before they are overwritten.
