@@ -181,6 +181,10 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
 }
 
 DbfFile::~DbfFile() {
+  try {
+    stamp();
+  } catch (...) {
+  }
   unmap();
   if (fd_ >= 0) ::close(fd_);
 }
@@ -358,21 +362,34 @@ void DbfFile::check_write() const {
 }
 
 void DbfFile::write_header() {
-  ++writes_;
-  stamp_date(head_);
   put_le32(head_ + 4, count_);
   put_le32(head_ + 16, writes_);
   pwrite_all(fd_, head_, 20, 0, path_);
+  stamp_due_ = true;
+}
+
+void DbfFile::count_write() {
+  ++writes_;
+  put_le32(head_ + 16, writes_);
+  pwrite_all(fd_, head_ + 16, 4, 16, path_);
 }
 
 void DbfFile::write(uint32_t recno, const std::string& rec) {
   if (write_depth_ == 0) throw TableError("Table " + name() + ": write outside a write scope.");
   if (recno < 1 || recno > count_ || rec.size() != reclen_)
     throw TableError("Table " + name() + ": record " + std::to_string(recno) + " does not exist.");
+  // The first write after a flush is counted before the record changes, so that an index saved
+  // at the flush is known to be stale even if nothing else reaches the file.
+  if (!run_open_) {
+    count_write();
+    run_open_ = true;
+  }
   pwrite_all(fd_, rec.data(), reclen_, static_cast<off_t>(hdrlen_ + uint64_t(recno - 1) * reclen_), path_);
+  stamp_due_ = true;
   if (cache_first_ && recno >= cache_first_ && recno < cache_first_ + cache_n_)
     std::memcpy(cache_.data() + size_t(recno - cache_first_) * reclen_, rec.data(), reclen_);
-  write_header();
+  // Other users see the change by the counter, which follows the record.
+  if (!exclusive_) count_write();
 }
 
 uint32_t DbfFile::append(const std::string& rec) {
@@ -382,7 +399,9 @@ uint32_t DbfFile::append(const std::string& rec) {
   data += '\x1a';
   pwrite_all(fd_, data.data(), data.size(), static_cast<off_t>(hdrlen_ + uint64_t(count_) * reclen_), path_);
   ++count_;
+  ++writes_;
   write_header();
+  run_open_ = true;
   if (cache_first_ && count_ == cache_first_ + cache_n_ &&
       cache_.size() + reclen_ <= 2 * kCacheBytes) {
     cache_ += rec;
@@ -396,6 +415,7 @@ void DbfFile::zap() {
   if (!exclusive_) throw TableError("Table " + name() + " must be open exclusively to be emptied.");
   WriteScope w(*this);
   count_ = 0;
+  ++writes_;
   cache_first_ = 0;
   write_header();
   const char eof = 0x1a;
@@ -406,8 +426,18 @@ void DbfFile::zap() {
   if (memo_) memo_->clear();
 }
 
+void DbfFile::stamp() {
+  if (!stamp_due_ || !writable_) return;
+  stamp_date(head_);
+  pwrite_all(fd_, head_ + 1, 3, 1, path_);
+  stamp_due_ = false;
+}
+
 void DbfFile::sync() {
-  if (writable_) ::fdatasync(fd_);
+  if (!writable_) return;
+  stamp();
+  ::fdatasync(fd_);
+  run_open_ = false;
 }
 
 }  // namespace krev::table

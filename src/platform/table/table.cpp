@@ -129,10 +129,19 @@ Table::~Table() {
 }
 
 void Table::flush() {
-  if (!dbf_) return;
-  for (auto& ix : indexes_)
-    if (ix->dirty() && dbf_->writable()) ix->save(*dbf_);
+  if (!dbf_ || !dbf_->writable()) return;
+  // Under the write lock, so that two users never write an index file at once. The table goes
+  // to disk first, then each index file whose entries or recorded table state are behind.
+  DbfFile::WriteScope w(*dbf_);
+  if (w.others_wrote()) {
+    rebuild_all();
+    if (!eof_ && recno_ <= dbf_->reccount()) load(recno_);
+  }
   dbf_->sync();
+  if (indexes_.empty()) return;
+  const TableState st = dbf_->state();
+  for (auto& ix : indexes_)
+    if (ix->dirty() || !(ix->saved_state() == st)) ix->save(st);
 }
 
 void Table::close() {
@@ -162,16 +171,18 @@ std::vector<std::string> Table::keys_of(std::string_view rec, uint32_t recno) co
 }
 
 void Table::rebuild(Index& ix) {
-  std::vector<Index::Entry> v;
+  Index::Builder b;
   const uint32_t n = dbf_->reccount();
-  v.reserve(n);
   RecEnv env(*this, std::string_view());
+  std::string k;
   for (uint32_t r = 1; r <= n; ++r) {
     const std::string_view rec = dbf_->view(r);
     env.set(rec, r);
-    v.push_back({ix.key_of(rec, env), r});
+    k = ix.key_of(rec, env);
+    if (r == 1) b.reserve(n, size_t(n) * k.size());
+    b.add(k, r);
   }
-  ix.assign(std::move(v));
+  ix.assign(std::move(b));
 }
 
 void Table::rebuild_all() {
@@ -203,7 +214,7 @@ void Table::index_on(const std::string& key, const fs::path& file, bool unique) 
   sync();
   auto ix = std::make_unique<Index>(file, key, unique, *dbf_);
   rebuild(*ix);
-  if (dbf_->writable()) ix->save(*dbf_);
+  if (dbf_->writable()) ix->save(dbf_->state());
   // An index of the same file already open is replaced.
   std::error_code ec;
   for (auto it = indexes_.begin(); it != indexes_.end();) {
