@@ -21,6 +21,7 @@ constexpr off_t kOpenLock = 0x7FFFFFF0;   // held while the table is open
 constexpr off_t kWriteLock = 0x7FFFFFF1;  // held while a shared table is written
 constexpr uint32_t kCacheBytes = 64 * 1024;
 constexpr uint32_t kPrefetchRecords = 8;  // how far ahead a sequential read asks for records
+constexpr uint64_t kReadAheadBytes = 8 << 20;  // the window a sequential read asks the kernel for
 
 uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -204,6 +205,7 @@ void DbfFile::remap() {
   const size_t size = static_cast<size_t>(st.st_size);
   if (map_ && size == map_len_) return;
   unmap();
+  readahead_to_ = 0;
   if (size == 0) return;
   void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
   if (m == MAP_FAILED) return;
@@ -319,6 +321,14 @@ std::string_view DbfFile::view(uint32_t recno) {
       const uint64_t ahead = at + uint64_t(kPrefetchRecords) * reclen_;
       if (ahead + reclen_ <= map_len_)
         for (uint64_t p = 0; p < reclen_; p += 64) __builtin_prefetch(map_ + ahead + p);
+      // And ask the kernel to read the file ahead of the scan in large windows, which the
+      // disk serves far faster than the page faults of the mapping would.
+      if (at >= readahead_to_ && readahead_to_ < map_len_) {
+        const uint64_t from = at & ~uint64_t(4095);
+        const uint64_t len = std::min<uint64_t>(kReadAheadBytes, map_len_ - from);
+        ::madvise(map_ + from, len, MADV_WILLNEED);
+        readahead_to_ = from + len / 2;
+      }
     }
     last_read_ = recno;
     return std::string_view(map_ + at, reclen_);

@@ -147,6 +147,7 @@ class DbfFile {
   // The file mapped read-only from its start (nullptr when not mapped).
   char* map_ = nullptr;
   size_t map_len_ = 0;
+  uint64_t readahead_to_ = 0;  // where a sequential read next asks the kernel to read ahead
 
   // Read-ahead window of whole records, where the mapping does not reach.
   std::string cache_;

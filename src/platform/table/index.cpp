@@ -24,6 +24,7 @@ constexpr char kBatch[4] = {'K', 'R', 'L', 'G'};
 constexpr size_t kPageMax = 256;         // entries a page holds before it is split
 constexpr size_t kPageFill = 192;        // entries a page gets in a build
 constexpr uint64_t kMinLog = 64 * 1024;  // the log may always grow this long before a rewrite
+constexpr size_t kMinTail = 16 * 1024;   // zeros a whole write leaves for the log, at least
 constexpr size_t kMaxKey = 0xFFFF;
 
 uint64_t fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
@@ -482,6 +483,10 @@ bool Index::load(const DbfFile& dbf) {
   whole_ = true;  // changes replayed below are not noted again
   while (r.at < s.size()) {
     const size_t at = r.at;
+    if (s[at] == '\0') {  // the room kept for batches: zeros to the end
+      if (s.find_first_not_of('\0', at) != std::string::npos) return fail();
+      break;
+    }
     const std::string_view magic = r.bytes(4);
     const uint64_t len = r.get(4);
     if (!r.ok || magic != std::string_view(kBatch, 4) || len > s.size() - r.at) return fail();
@@ -506,9 +511,10 @@ bool Index::load(const DbfFile& dbf) {
   if (!(st == dbf.state())) return fail();
   whole_ = false;
   generation_ = gen;
-  file_end_ = s.size();
+  log_end_ = r.at;
+  file_size_ = s.size();
   base_bytes_ = base_end;
-  log_bytes_ = s.size() - base_end;
+  log_bytes_ = log_end_ - base_end;
   pending_.clear();
   pending_n_ = 0;
   saved_state_ = st;
@@ -539,6 +545,10 @@ void Index::write_whole(const TableState& state) {
   put(s, checksum(body.data(), body.size(), gen), 8);
   put(s, checksum(s.data(), s.size(), 0), 8);
   s += body;
+  const size_t base_end = s.size();
+  // Room for the batches of later flushes, written now so that they overwrite blocks the file
+  // already has: a sync of them then writes those blocks and nothing about the file itself.
+  s.append(std::max<size_t>(kMinTail, s.size() / 16), '\0');
   whole_ = true;  // until it is written
   try {
     os::write_atomic(path_, s);
@@ -548,19 +558,22 @@ void Index::write_whole(const TableState& state) {
   bytes_written_ += s.size();
   whole_ = false;
   generation_ = gen;
-  file_end_ = base_bytes_ = s.size();
+  log_end_ = base_bytes_ = base_end;
+  file_size_ = s.size();
   log_bytes_ = 0;
 }
 
-// Appends BATCH at the end of the file as this object last left it; false (nothing written)
-// when the file is no longer that one (another user wrote it whole, or it was changed).
+// Writes BATCH where the log ends in the file as this object last left it, and starts writing
+// it to disk; false (nothing written) when the file is no longer that one (another user wrote
+// it whole, or it was changed).
 bool Index::append_batch(const std::string& batch) {
+  close_sync_fd();
   const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st{};
   unsigned char g[8] = {};
   const size_t gen_at = 16 + key_.size() + 8;
-  bool same = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == file_end_ &&
+  bool same = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == file_size_ &&
               os::pread_some(fd, g, 8, static_cast<long long>(gen_at)) == 8;
   uint64_t gen = 0;
   for (int i = 0; i < 8; ++i) gen |= uint64_t(g[i]) << (8 * i);
@@ -569,26 +582,47 @@ bool Index::append_batch(const std::string& batch) {
     return false;
   }
   whole_ = true;  // should the write fail, the next save writes the whole file
-  const bool ok = os::pwrite_all(fd, batch.data(), batch.size(), static_cast<long long>(file_end_)) &&
-                  ::fdatasync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  if (!ok)
+  if (!os::pwrite_all(fd, batch.data(), batch.size(), static_cast<long long>(log_end_))) {
+    const int err = errno;
+    ::close(fd);
     throw TableError("Cannot write index " + path_.filename().string() + ": " + std::strerror(err));
+  }
+  ::sync_file_range(fd, static_cast<off_t>(log_end_), static_cast<off_t>(batch.size()), SYNC_FILE_RANGE_WRITE);
+  sync_fd_ = fd;
   whole_ = false;
   bytes_written_ += batch.size();
-  file_end_ += batch.size();
+  log_end_ += batch.size();
+  file_size_ = std::max(file_size_, log_end_);
   log_bytes_ += batch.size();
   return true;
 }
+
+void Index::close_sync_fd() {
+  if (sync_fd_ >= 0) ::close(sync_fd_);
+  sync_fd_ = -1;
+}
+
+void Index::sync() {
+  if (sync_fd_ < 0) return;
+  const bool ok = ::fdatasync(sync_fd_) == 0;
+  const int err = errno;
+  close_sync_fd();
+  if (!ok) {
+    whole_ = true;
+    throw TableError("Cannot write index " + path_.filename().string() + ": " + std::strerror(err));
+  }
+}
+
+Index::~Index() { close_sync_fd(); }
 
 void Index::save(const TableState& state) {
   if (!whole_ && pending_n_ == 0 && state == saved_state_) {
     dirty_ = false;
     return;
   }
-  const uint64_t room = std::max<uint64_t>(kMinLog, base_bytes_ / 8);
+  const uint64_t room = std::max<uint64_t>(kMinLog, base_bytes_ / 2);
   bool written = false;
+  close_sync_fd();
   if (!whole_ && log_bytes_ + pending_.size() + 48 <= room) {
     std::string payload;
     put_state(payload, state);
@@ -597,7 +631,7 @@ void Index::save(const TableState& state) {
     std::string batch(kBatch, 4);
     put(batch, payload.size(), 4);
     batch += payload;
-    put(batch, checksum(payload.data(), payload.size(), generation_ ^ file_end_), 8);
+    put(batch, checksum(payload.data(), payload.size(), generation_ ^ log_end_), 8);
     written = append_batch(batch);
   }
   if (!written) write_whole(state);

@@ -2,15 +2,18 @@
 // record number. The entries are held in memory while the table is open, in pages of a few
 // hundred entries, so that an edit moves a few hundred bytes, not the whole index.
 //
-// File layout: a base (header and every entry in key order, each part with its checksum)
-// followed by a log of batches, one per flush, each holding the entries added and removed since
-// the one before and the table's state at that flush, with its own checksum. A flush appends
-// one batch and syncs it; when the log has grown to a good part of the base, the whole file is
-// written anew (to a new file renamed into place). The header records the key expression,
-// whether the index is unique and the table's fields; the last batch (or the base when there
-// is none) records the table's state (write counter, record count, size, modification time).
-// An index whose file does not match the table in every point, does not parse to its very end
-// (a flush cut short by a crash) or fails a checksum is rebuilt from the table, never trusted.
+// File layout: a base (header and every entry in key order, each part with its checksum),
+// then a log of batches, one per flush, each holding the entries added and removed since the
+// one before and the table's state at that flush, with its own checksum; then zeros to the end
+// of the file, room that a whole write leaves for the log, so that a batch overwrites blocks
+// the file already has and its sync writes nothing else. A flush appends one batch; when the
+// log would grow past half the base, the whole file is written anew (to a new file renamed
+// into place), so that replaying the log on a load stays cheap. The header records the key
+// expression, whether the index is unique and the table's fields; the last batch (or the base
+// when there is none) records the table's state (write counter, record count, size,
+// modification time). An index whose file does not match the table in every point, does not
+// parse to its very end (a flush cut short by a crash) or fails a checksum is rebuilt from the
+// table, never trusted.
 //
 // Keys are bytes compared as unsigned characters: text keys as stored, dates as yyyymmdd,
 // logicals as T or F, numbers in an order-keeping 8-byte form. A unique index keeps every key
@@ -105,6 +108,9 @@ class Index {
   // or date fields joined by "+" is read straight from the record; anything else goes through
   // the expression evaluator. Throws TableError when the key is not an expression.
   Index(fs::path path, std::string key, bool unique, const DbfFile& dbf);
+  ~Index();
+  Index(const Index&) = delete;
+  Index& operator=(const Index&) = delete;
 
   // Reads the header of an index file; nullopt when it is missing or not one of ours.
   static std::optional<IndexHeader> read_header(const fs::path& path);
@@ -124,11 +130,13 @@ class Index {
   // nothing loaded) when it is missing, damaged, foreign or stale.
   bool load(const DbfFile& dbf);
   // Brings the file up to date with the entries and the table state STATE: appends the changes
-  // since the last save as one batch and syncs it, or writes the whole file anew (a new file
-  // renamed into place) after a build, when the log has grown long or when the file is not the
-  // one last written. Throws TableError when the file cannot be written; the next save then
-  // writes the whole file.
+  // since the last save as one batch, or writes the whole file anew (a new file renamed into
+  // place, synced) after a build, when the log has grown long or when the file is not the one
+  // last written. An appended batch is durable only after sync(), so that a flush can write
+  // every index file before it waits for any. Throws TableError when the file cannot be
+  // written; the next save then writes the whole file.
   void save(const TableState& state);
+  void sync();
   // The table state the file was last written or read for.
   const TableState& saved_state() const { return saved_state_; }
   // Bytes written to the file by this object so far (for tests of what a flush writes).
@@ -152,6 +160,7 @@ class Index {
   void note(char op, std::string_view key, uint32_t recno);
   void write_whole(const TableState& state);
   bool append_batch(const std::string& batch);
+  void close_sync_fd();
 
   fs::path path_;
   std::string key_;
@@ -168,16 +177,19 @@ class Index {
   uint64_t version_ = 0;
 
   // What the file holds: its generation (a number drawn for each whole write), where its log
-  // ends, how long its base and log are, and the changes not yet written.
+  // ends (zeros follow to the end of the file), its size, how long its base and log are, and
+  // the changes not yet written.
   bool whole_ = true;  // the next save writes the whole file
   uint64_t generation_ = 0;
-  uint64_t file_end_ = 0;
+  uint64_t log_end_ = 0;
+  uint64_t file_size_ = 0;
   uint64_t base_bytes_ = 0;
   uint64_t log_bytes_ = 0;
   std::string pending_;  // encoded changes since the last save
   uint32_t pending_n_ = 0;
   TableState saved_state_;
   uint64_t bytes_written_ = 0;
+  int sync_fd_ = -1;  // the file of an appended batch not yet synced
 };
 
 }  // namespace krev::table

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "platform/table/table.h"
@@ -157,8 +158,17 @@ TEST(IndexFile, CutDamagedForeignAndOutdatedFilesAreRebuilt) {
     full = slurp(p.idx);
     other_key = slurp(p.dir / "names.idx");
   }
-  ASSERT_GT(full.size(), before_last.size());
-  ASSERT_GT(before_last.size(), base.size());
+  // Where the log ends: after the last batch ("KRLG", its length, its bytes, its checksum).
+  auto log_end = [](const std::string& f) {
+    const size_t at = f.rfind("KRLG");
+    uint32_t len;
+    std::memcpy(&len, f.data() + at + 4, 4);
+    return at + 8 + len + 8;
+  };
+  const size_t end = log_end(full);
+  ASSERT_GT(end, log_end(before_last));
+  ASSERT_EQ(base.find("KRLG"), std::string::npos) << "no batch yet";
+  ASSERT_EQ(full.find_first_not_of('\0', end), std::string::npos) << "zeros after the log";
   const auto want = fresh_order(p, kKey);
   auto flip = [](std::string s, size_t at) {
     s[at] ^= 0x04;
@@ -170,12 +180,14 @@ TEST(IndexFile, CutDamagedForeignAndOutdatedFilesAreRebuilt) {
   } cases[] = {
       {"cut inside the header", full.substr(0, 40)},
       {"cut inside the entries", full.substr(0, base.size() / 2)},
-      {"cut inside the last batch (a crash in the flush)", full.substr(0, full.size() - 5)},
-      {"cut at the end of a batch before the last", before_last},
+      {"cut inside the last batch", full.substr(0, end - 5)},
+      {"the last batch half written (a crash in the flush)",
+       full.substr(0, end - 12) + std::string(full.size() - end + 12, '\0')},
+      {"the last batch never written (a crash before it)", before_last},
       {"the base alone", base},
-      {"a changed entry", flip(full, base.size() - 10)},
-      {"a changed batch", flip(full, full.size() - 20)},
-      {"bytes after the last batch", full + std::string("KRLG\x01\0\0\0x", 9)},
+      {"a changed entry", flip(full, full.find("KRLG") - 10)},
+      {"a changed batch", flip(full, end - 20)},
+      {"bytes after the last batch", flip(full, end + 100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

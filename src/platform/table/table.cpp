@@ -142,6 +142,7 @@ void Table::flush() {
   const TableState st = dbf_->state();
   for (auto& ix : indexes_)
     if (ix->dirty() || !(ix->saved_state() == st)) ix->save(st);
+  for (auto& ix : indexes_) ix->sync();
 }
 
 void Table::close() {
@@ -214,7 +215,10 @@ void Table::index_on(const std::string& key, const fs::path& file, bool unique) 
   sync();
   auto ix = std::make_unique<Index>(file, key, unique, *dbf_);
   rebuild(*ix);
-  if (dbf_->writable()) ix->save(dbf_->state());
+  if (dbf_->writable()) {
+    ix->save(dbf_->state());
+    ix->sync();
+  }
   // An index of the same file already open is replaced.
   std::error_code ec;
   for (auto it = indexes_.begin(); it != indexes_.end();) {
