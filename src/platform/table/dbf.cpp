@@ -327,6 +327,10 @@ std::string_view DbfFile::view(uint32_t recno) {
         const uint64_t from = at & ~uint64_t(4095);
         const uint64_t len = std::min<uint64_t>(kReadAheadBytes, map_len_ - from);
         ::madvise(map_ + from, len, MADV_WILLNEED);
+#ifdef MADV_POPULATE_READ
+        // The near half mapped in one step rather than a page fault at a time.
+        ::madvise(map_ + from, len / 2, MADV_POPULATE_READ);
+#endif
         readahead_to_ = from + len / 2;
       }
     }

@@ -363,43 +363,87 @@ void Index::Builder::add(std::string_view key, uint32_t recno) {
   recs_.push_back(recno);
 }
 
+namespace {
+
+// One entry of a build while it is sorted: 32 bytes of its key from one window on (as four
+// numbers, zeros past the key's end), how much of the key lies before the window's end, its
+// record number and where its key stands in the builder's bytes.
+struct SortItem {
+  uint64_t p[4];
+  uint32_t clip;
+  uint32_t rec;
+  uint32_t off;
+  uint32_t len;
+};
+constexpr size_t kWindow = 32;
+
+bool item_less(const SortItem& x, const SortItem& y) {
+  for (int j = 0; j < 4; ++j)
+    if (x.p[j] != y.p[j]) return x.p[j] < y.p[j];
+  if (x.clip != y.clip) return x.clip < y.clip;  // of two keys equal so far, one that ends first
+  return x.rec < y.rec;
+}
+
+bool same_window(const SortItem& x, const SortItem& y) {
+  return x.p[0] == y.p[0] && x.p[1] == y.p[1] && x.p[2] == y.p[2] && x.p[3] == y.p[3] && x.clip == y.clip;
+}
+
+}  // namespace
+
 void Index::assign(Builder&& b) {
   const size_t n = b.recs_.size();
-  auto key = [&](size_t i) {
-    const size_t a = i == 0 ? 0 : b.ends_[i - 1];
-    return std::string_view(b.bytes_.data() + a, b.ends_[i] - a);
-  };
-  // Sorted by the first sixteen bytes of each key held as two numbers, the keys themselves
-  // read only where those are equal, so that the sort stays in the cache.
-  struct Item {
-    uint64_t p0, p1;
-    uint32_t i;
-  };
-  std::vector<Item> items(n);
-  for (size_t i = 0; i < n; ++i) {
-    std::string_view k = key(i);
-    unsigned char buf[16] = {};
-    std::memcpy(buf, k.data(), std::min<size_t>(16, k.size()));
-    uint64_t p0 = 0, p1 = 0;
-    for (int j = 0; j < 8; ++j) {
-      p0 = (p0 << 8) | buf[j];
-      p1 = (p1 << 8) | buf[8 + j];
+  if (b.bytes_.size() > UINT32_MAX) throw TableError("Index " + path_.filename().string() + " is too large.");
+  // Sorted window by window: by the first 32 bytes of each key held in the item itself, so
+  // that the sort stays in the cache; only a run of keys that agree in a whole window and go
+  // on past it is sorted again by the next window. Each level reads each key once.
+  auto load_window = [&](SortItem& it, size_t from) {
+    unsigned char buf[kWindow] = {};
+    if (it.len > from) std::memcpy(buf, b.bytes_.data() + it.off + from, std::min<size_t>(kWindow, it.len - from));
+    for (int j = 0; j < 4; ++j) {
+      uint64_t v = 0;
+      for (int k = 0; k < 8; ++k) v = (v << 8) | buf[8 * j + k];
+      it.p[j] = v;
     }
-    items[i] = {p0, p1, static_cast<uint32_t>(i)};
+    it.clip = static_cast<uint32_t>(std::min<size_t>(it.len, from + kWindow));
+  };
+  std::vector<SortItem> items(n);
+  for (size_t i = 0; i < n; ++i) {
+    SortItem& it = items[i];
+    it.off = i == 0 ? 0 : b.ends_[i - 1];
+    it.len = b.ends_[i] - it.off;
+    it.rec = b.recs_[i];
+    load_window(it, 0);
   }
-  std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
-    if (x.p0 != y.p0) return x.p0 < y.p0;
-    if (x.p1 != y.p1) return x.p1 < y.p1;
-    return compare(key(x.i), b.recs_[x.i], key(y.i), b.recs_[y.i]) < 0;
-  });
+  struct Run {
+    size_t begin, end, from;
+  };
+  std::vector<Run> runs{{0, n, 0}};
+  while (!runs.empty()) {
+    const Run r = runs.back();
+    runs.pop_back();
+    if (r.from > 0)
+      for (size_t j = r.begin; j < r.end; ++j) load_window(items[j], r.from);
+    std::sort(items.begin() + static_cast<long>(r.begin), items.begin() + static_cast<long>(r.end), item_less);
+    const uint32_t window_end = static_cast<uint32_t>(r.from + kWindow);
+    for (size_t j = r.begin; j < r.end;) {
+      size_t k = j + 1;
+      if (items[j].clip == window_end) {
+        while (k < r.end && same_window(items[k], items[j])) ++k;
+        if (k - j > 1) runs.push_back({j, k, r.from + kWindow});
+      }
+      j = k;
+    }
+  }
   pages_.clear();
   pages_.reserve(n / kPageFill + 1);
   count_ = 0;
-  const Item* prev = nullptr;
-  for (const Item& it : items) {
-    const std::string_view k = key(it.i);
-    const uint32_t r = b.recs_[it.i];
-    if (prev && r == b.recs_[prev->i] && k == key(prev->i)) continue;  // the same entry twice
+  const SortItem* prev = nullptr;
+  for (size_t j = 0; j < n; ++j) {
+    const SortItem& it = items[j];
+    if (j + 8 < n) __builtin_prefetch(b.bytes_.data() + items[j + 8].off);
+    const std::string_view k(b.bytes_.data() + it.off, it.len);
+    if (prev && it.rec == prev->rec && k == std::string_view(b.bytes_.data() + prev->off, prev->len))
+      continue;  // the same entry twice
     prev = &it;
     if (pages_.empty() || pages_.back().size() >= kPageFill) {
       pages_.emplace_back();
@@ -410,7 +454,7 @@ void Index::assign(Builder&& b) {
     Page& p = pages_.back();
     p.bytes.append(k);
     p.ends.push_back(static_cast<uint32_t>(p.bytes.size()));
-    p.recs.push_back(r);
+    p.recs.push_back(it.rec);
     ++count_;
   }
   b = Builder();

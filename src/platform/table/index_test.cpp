@@ -76,6 +76,51 @@ void edit(People& p, Table& t, int n) {
   }
 }
 
+// A build sorts as (key bytes, record number) does, whatever the keys: long shared prefixes
+// (sorted window by window), keys that are prefixes of others, zero bytes, duplicates; and
+// inserting the same entries one by one gives the same order.
+TEST(IndexFile, ABuildSortsLikeKeyBytesThenRecordNumber) {
+  TempDir dir;
+  DbfFile::create(dir / "t.dbf", {{"A", 'C', 1, 0}});
+  DbfFile dbf(dir / "t.dbf", true);
+  std::mt19937 rng(5);
+  std::vector<std::pair<std::string, uint32_t>> want;
+  const std::string stems[] = {"", std::string(31, 'x'), std::string(32, 'x'), std::string(40, 'x') + "y",
+                               std::string(64, 'q'), std::string("ab\0", 3)};
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    std::string k = stems[rng() % 6];
+    for (int n = static_cast<int>(rng() % 4); n > 0; --n) k += "\0az\xff"[rng() % 4];
+    want.emplace_back(k, r);
+    if (r % 7 == 0) want.emplace_back(k, r + 5000);  // the same key again
+  }
+  Index::Builder b;
+  Index built(dir / "a.idx", "a", false, dbf), inserted(dir / "b.idx", "a", false, dbf);
+  for (auto& [k, r] : want) {
+    b.add(k, r);
+    inserted.insert(k, r);
+  }
+  b.add(want[10].first, want[10].second);  // the same entry twice is kept once
+  built.assign(std::move(b));
+  std::sort(want.begin(), want.end());
+  auto entries = [](const Index& ix) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    for (auto it = ix.begin(); it != ix.end(); ++it) out.emplace_back(std::string(it->key), it->recno);
+    return out;
+  };
+  EXPECT_EQ(entries(built), want);
+  EXPECT_EQ(entries(inserted), want);
+  EXPECT_EQ(built.size(), want.size());
+  // Seeks land where the reference order says.
+  for (const auto& [k, r] : {want[0], want[want.size() / 2], want.back()}) {
+    auto it = built.find(k, r);
+    ASSERT_NE(it, built.end());
+    EXPECT_EQ(std::string(it->key), k);
+    auto lb = built.lower_bound(k);
+    EXPECT_EQ(std::string(lb->key), k);
+    EXPECT_EQ(lb->recno, std::lower_bound(want.begin(), want.end(), std::make_pair(k, 0u))->second);
+  }
+}
+
 TEST(IndexFile, ReopenedAfterManyEditsAndFlushesItGivesTheOrderOfAFreshBuild) {
   for (bool unique : {false, true}) {
     SCOPED_TRACE(unique ? "unique" : "plain");
