@@ -5,8 +5,10 @@
 // from the page cache, then warm; building the three N&A indexes; 10,000 seeks by partial
 // member code; 10,000 single-record updates with the three indexes kept current, made
 // durable at the end; a single edit with its flush; 10,000 plain updates of a table without
-// indexes. SQLite runs twice, with synchronous OFF and with synchronous NORMAL, both in WAL
-// mode. Each step checks that both sides give the same answers before its figures are shown.
+// indexes (ours opened, updated and closed, which syncs it, against shapelib's writer as it is
+// and followed by a sync). SQLite runs twice, with synchronous OFF and with synchronous
+// NORMAL, both in WAL mode. Each step checks that both sides give the same answers before its
+// figures are shown.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -483,7 +485,7 @@ int main(int argc, char** argv) {
   // own copy of the same table, in rounds (the median counts); the two files must come out the
   // same record for record.
   {
-    std::vector<double> vo, vs, vl, vc;
+    std::vector<double> vo, vs, vss, vl, vc;
     for (uint32_t round = 0; round < 5; ++round) {
       const auto u = updates(60 + round);
       double loop = 0;
@@ -509,6 +511,12 @@ int main(int argc, char** argv) {
         }
         DBFClose(h);
       }));
+      // The same made durable, as ours is at its close.
+      vss.push_back(vs.back() + time_ms([&] {
+        int fd = ::open(plain_shp.c_str(), O_RDONLY | O_CLOEXEC);
+        ::fdatasync(fd);
+        ::close(fd);
+      }));
 #endif
     }
     std::printf("plain updates, ours: edits %.1f ms, close with its sync %.1f ms (medians)\n", median(vl), median(vc));
@@ -517,6 +525,7 @@ int main(int argc, char** argv) {
     check(a.reccount() == b.reccount(), "record counts after plain updates");
     for (uint32_t r = 1; r <= a.reccount(); ++r) check(a.view(r) == b.view(r), "record " + std::to_string(r));
     g_results.push_back({"10,000 plain updates", median(vo), median(vs), median(vs), 1.0, "shapelib"});
+    g_results.push_back({"  the same, shapelib synced", median(vo), median(vss), median(vss), 1.0, "shapelib"});
 #endif
   }
   std::printf("file sizes: table %.1f MB, SQLite %.1f MB\n", double(fs::file_size(plain_ours)) / 1e6,

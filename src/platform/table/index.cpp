@@ -567,14 +567,21 @@ bool Index::load(const DbfFile& dbf) {
 }
 
 void Index::write_whole(const TableState& state) {
-  std::string body;
-  body.reserve(count_ * 8 + (pages_.empty() ? 0 : pages_[0].bytes.size() / std::max<size_t>(1, pages_[0].size()) * count_));
+  // The body written straight into one buffer: each entry its record number, key length, key.
+  size_t body_len = 0;
+  for (const Page& p : pages_) body_len += p.size() * 6 + p.bytes.size();
+  std::string body(body_len, '\0');
+  char* out = body.data();
   for (const Page& p : pages_)
     for (size_t i = 0; i < p.size(); ++i) {
       const std::string_view k = p.key(i);
-      put(body, p.recs[i], 4);
-      put(body, k.size(), 2);
-      body.append(k);
+      const uint32_t r = p.recs[i];
+      const unsigned char head[6] = {static_cast<unsigned char>(r), static_cast<unsigned char>(r >> 8),
+                                     static_cast<unsigned char>(r >> 16), static_cast<unsigned char>(r >> 24),
+                                     static_cast<unsigned char>(k.size()), static_cast<unsigned char>(k.size() >> 8)};
+      std::memcpy(out, head, 6);
+      std::memcpy(out + 6, k.data(), k.size());
+      out += 6 + k.size();
     }
   const uint64_t gen = new_generation();
   std::string s(kMagic, 8);
@@ -588,11 +595,13 @@ void Index::write_whole(const TableState& state) {
   put(s, body.size(), 8);
   put(s, checksum(body.data(), body.size(), gen), 8);
   put(s, checksum(s.data(), s.size(), 0), 8);
+  const size_t base_end = s.size() + body.size();
+  s.reserve(base_end + std::max<size_t>(kMinTail, base_end / 16));
   s += body;
-  const size_t base_end = s.size();
+  body = std::string();
   // Room for the batches of later flushes, written now so that they overwrite blocks the file
   // already has: a sync of them then writes those blocks and nothing about the file itself.
-  s.append(std::max<size_t>(kMinTail, s.size() / 16), '\0');
+  s.append(std::max<size_t>(kMinTail, base_end / 16), '\0');
   whole_ = true;  // until it is written
   try {
     os::write_atomic(path_, s);
