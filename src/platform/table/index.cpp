@@ -630,6 +630,11 @@ bool Index::append_batch(const std::string& batch) {
               os::pread_some(fd, g, 8, static_cast<long long>(gen_at)) == 8;
   uint64_t gen = 0;
   for (int i = 0; i < 8; ++i) gen |= uint64_t(g[i]) << (8 * i);
+  // Where the log ends there are still zeros (or the end of the file): no batch of another
+  // user's has come in between.
+  unsigned char next[4] = {};
+  if (same && log_end_ < file_size_)
+    same = os::pread_some(fd, next, 4, static_cast<long long>(log_end_)) >= 1 && next[0] == 0;
   if (!same || gen != generation_) {
     ::close(fd);
     return false;

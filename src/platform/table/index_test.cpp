@@ -261,6 +261,37 @@ TEST(IndexFile, CutDamagedForeignAndOutdatedFilesAreRebuilt) {
   EXPECT_EQ(order(t), want);
 }
 
+// Two users with the table and its index open shared, each editing and flushing in turn: the
+// file ends up right, whoever wrote last, and is used as it is when reopened.
+TEST(IndexFile, TwoSharedUsersFlushingTheSameIndexFile) {
+  People p(1500);
+  {
+    Table t(p.path, true, "P");
+    t.index_on(kKey, p.idx);
+  }
+  {
+    Table a(p.path, false, "P"), b(p.path, false, "P");
+    a.open_index({p.idx, ""});
+    b.open_index({p.idx, ""});
+    for (int round = 0; round < 6; ++round) {
+      Table& t = round % 2 ? b : a;
+      edit(p, t, 15);
+      t.flush();
+      if (round == 3) {
+        edit(p, a, 5);  // both with changes not yet flushed
+        edit(p, b, 5);
+        b.flush();
+        a.flush();
+      }
+    }
+    EXPECT_EQ(order(a), order(b));
+  }
+  Table t(p.path, true, "P");
+  t.open_index({p.idx, ""});
+  EXPECT_FALSE(t.index(1).dirty());
+  EXPECT_EQ(order(t), fresh_order(p, kKey));
+}
+
 TEST(IndexFile, AFileFromAnOlderStateOfTheTableIsRebuilt) {
   People p(500);
   {
