@@ -142,7 +142,10 @@ class Index {
   // Bytes written to the file by this object so far (for tests of what a flush writes).
   uint64_t bytes_written() const { return bytes_written_; }
 
-  void assign(Builder&& entries);  // all entries at once
+  // Changes in memory; the next save writes them. assign takes all entries at once (the same
+  // entry given twice is kept once) and sorts them in n log n without reading keys out of place
+  // more than once per 32 bytes; insert of an entry present and erase of one absent do nothing.
+  void assign(Builder&& entries);
   void insert(std::string_view key, uint32_t recno);
   void erase(std::string_view key, uint32_t recno);
   void clear();
