@@ -167,6 +167,20 @@ TEST(Dbf, PlainUpdatesLeaveTheHeaderAloneUntilTheFlush) {
     t.go_to(1);
     t.replace("a", Value("z"));
     EXPECT_EQ(counter(), w0 + 2) << "a new run after the flush";
+    // Another dBase reader opens the table in the middle of the run and sees every change.
+    t.append({{"a", Value("new")}});
+    if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
+      const std::string cmd = "/usr/bin/python3 -c 'import sys, dbfread; "
+                              "print([r[\"A\"] for r in dbfread.DBF(sys.argv[1], load=True).records])' '" +
+                              p.string() + "'";
+      FILE* f = ::popen(cmd.c_str(), "r");
+      ASSERT_NE(f, nullptr);
+      std::string out;
+      char buf[512];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+      ASSERT_EQ(::pclose(f), 0) << out;
+      EXPECT_EQ(out, "['z', 'y2', 'y3', 'new']\n");
+    }
   }
   Table t(p, false, "T");
   const uint32_t w0 = counter();

@@ -478,6 +478,7 @@ bool Index::load(const DbfFile& dbf) {
   auto fail = [&] {
     pages_.clear();
     count_ = 0;
+    dirty_ = false;
     return false;
   };
   if (s.size() < 16 || std::memcmp(s.data(), kMagic, 8) != 0) return false;
