@@ -450,7 +450,8 @@ void DbfFile::stamp() {
 void DbfFile::sync() {
   if (!writable_) return;
   stamp();
-  ::fdatasync(fd_);
+  if (::fdatasync(fd_) != 0)
+    throw TableError("Cannot write table " + name() + ": " + std::strerror(errno));
   run_open_ = false;
 }
 

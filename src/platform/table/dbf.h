@@ -116,7 +116,8 @@ class DbfFile {
   // Removes every record and empties the memo file (exclusive use only).
   void zap();
   // Brings the date of last change up to date after writes, writes any buffered data to disk
-  // and ends the run of writes (the next write is counted again).
+  // and ends the run of writes (the next write is counted again). Throws TableError when the
+  // data cannot be written; the run then goes on.
   void sync();
 
  private:
