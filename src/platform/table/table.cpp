@@ -186,8 +186,26 @@ void Table::rebuild(Index& ix) {
   ix.assign(std::move(b));
 }
 
+// One pass over the records for every open index, so that each record is read once.
 void Table::rebuild_all() {
-  for (auto& ix : indexes_) rebuild(*ix);
+  if (indexes_.size() <= 1) {
+    for (auto& ix : indexes_) rebuild(*ix);
+    return;
+  }
+  std::vector<Index::Builder> b(indexes_.size());
+  const uint32_t n = dbf_->reccount();
+  RecEnv env(*this, std::string_view());
+  std::string k;
+  for (uint32_t r = 1; r <= n; ++r) {
+    const std::string_view rec = dbf_->view(r);
+    env.set(rec, r);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+      k = indexes_[i]->key_of(rec, env);
+      if (r == 1) b[i].reserve(n, size_t(n) * k.size());
+      b[i].add(k, r);
+    }
+  }
+  for (size_t i = 0; i < indexes_.size(); ++i) indexes_[i]->assign(std::move(b[i]));
 }
 
 void Table::open_index(const IndexSpec& desc) {
