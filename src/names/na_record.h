@@ -16,7 +16,7 @@
 namespace krev::names {
 
 struct NaField {
-  const char* name;  // lower case, as the Parts name it
+  const char* name;  // lower case, as the screens and the record buffer name it
   int width;
 };
 

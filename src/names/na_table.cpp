@@ -5,7 +5,7 @@
 #include "names/text.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
-#include "toolkit/tables.h"
+#include "ui/tables.h"
 
 namespace krev::names {
 
@@ -32,11 +32,11 @@ void create_na_table(const fs::path& folder, const std::string& name) {
   t.close();
 }
 
-Table& open_na_table(App& app, bool exclusive) { return open_direct(app, kNaOpenText, exclusive); }
+Table& open_na_table(ui::App& app, bool exclusive) { return ui::open_direct(app, kNaOpenText, exclusive); }
 
-Table& use_na_table(App& app) {
+Table& use_na_table(ui::App& app) {
   if (app.tables.select(std::string("Na")) && app.tables.current()) return *app.tables.current();
-  kr_use(app, kNaOpenText, "");
+  ui::kr_use(app, kNaOpenText, "");
   return *app.tables.current();
 }
 
@@ -82,7 +82,7 @@ namespace {
 // before comes back at the end of the scope.
 class WalkScope {
  public:
-  WalkScope(App& app, const char* who) : t_(selected(app, who)) {
+  WalkScope(ui::App& app, const char* who) : t_(selected(app, who)) {
     order_ = t_.order();
     filter_ = t_.filter();
     hide_ = t_.hide_deleted();
@@ -101,7 +101,7 @@ class WalkScope {
   Table& table() { return t_; }
 
  private:
-  static Table& selected(App& app, const char* who) {
+  static Table& selected(ui::App& app, const char* who) {
     Table* t = app.tables.current();
     if (!t || !has_na_layout(*t) || t->index_count() < 1)
       throw TableError(std::string(who) + ": the selected table is not an N&A table in member-code order.");
@@ -142,7 +142,7 @@ void set_status(Table& t, uint32_t recno, const char* aok, const std::string& yy
   t.replace({{"aok", Value(std::string(aok))}, {"hit_yymd", Value(fit(yymd, 8))}});
 }
 
-void mark_active(App& app, std::string_view alias, std::string_view target, const char* aok, const char* who) {
+void mark_active(ui::App& app, std::string_view alias, std::string_view target, const char* aok, const char* who) {
   WalkScope scope(app, who);
   Pair p = pair_of(alias, target);
   if (p.blank()) return;
@@ -153,7 +153,7 @@ void mark_active(App& app, std::string_view alias, std::string_view target, cons
 
 }  // namespace
 
-void kreval1(App& app, std::string_view alias, std::string_view target) {
+void kreval1(ui::App& app, std::string_view alias, std::string_view target) {
   WalkScope scope(app, "kreval1");
   Pair p = pair_of(alias, target);
   if (p.blank()) return;
@@ -189,11 +189,11 @@ void kreval1(App& app, std::string_view alias, std::string_view target) {
   append_na(t, alias_record(p.alias, p.target, yymd));
 }
 
-void kreval2(App& app, std::string_view alias, std::string_view target) {
+void kreval2(ui::App& app, std::string_view alias, std::string_view target) {
   mark_active(app, alias, target, "d", "kreval2");
 }
 
-void kreval3(App& app, std::string_view alias, std::string_view target) {
+void kreval3(ui::App& app, std::string_view alias, std::string_view target) {
   mark_active(app, alias, target, "n", "kreval3");
 }
 
@@ -204,7 +204,7 @@ void declare_na_buffer(Vars& vars) {
   vars.set("mkey", Value(std::string()));
 }
 
-std::pair<std::string, std::string> country_name_and_idd(App& app, std::string_view ccode) {
+std::pair<std::string, std::string> country_name_and_idd(ui::App& app, std::string_view ccode) {
   std::pair<std::string, std::string> none{std::string(16, ' '), std::string(3, ' ')};
   std::string code = fit(ccode, 2);
   if (trim(code).empty()) return none;
@@ -230,7 +230,7 @@ std::pair<std::string, std::string> country_name_and_idd(App& app, std::string_v
   }
 }
 
-void buffer_from_table(App& app, const Table& t) {
+void buffer_from_table(ui::App& app, const Table& t) {
   NaRecord rec = read_na(t);
   auto [cname, idd] = country_name_and_idd(app, rec.ccode);
   fill_buffer(app.vars, rec, cname, idd, t.recno());

@@ -14,7 +14,7 @@
 
 #include "names/na_record.h"
 #include "platform/table/field.h"
-#include "toolkit/app.h"
+#include "ui/app.h"
 
 namespace krev::table {
 class Table;
@@ -42,11 +42,11 @@ void create_na_table(const fs::path& folder, const std::string& name = kNaTableN
 // Opens the N&A table of the current folder in the selected work area with its three index files
 // (order 1), under alias Na, without waiting (exclusive unless told otherwise): throws TableBusy,
 // TableMissing, TableError.
-table::Table& open_na_table(App& app, bool exclusive = true);
+table::Table& open_na_table(ui::App& app, bool exclusive = true);
 
 // The shared helpers' way in: selects the work area of alias Na when it is open, otherwise opens
 // the table shared through kr_use (which waits while it is busy or missing). Returns the table.
-table::Table& use_na_table(App& app);
+table::Table& use_na_table(ui::App& app);
 
 // The current record of T (of the N&A layout) as an NaRecord, every field at its width; a table
 // past its end gives blank fields.
@@ -73,11 +73,11 @@ bool is_alias(const NaRecord& rec);
 // One already there is kept (and any further active records of the same pair become obsolete
 // "n"); otherwise the first "d" record of TARGET or "n" record of ALIAS, in index order, is
 // reused; otherwise an alias record is appended.
-void kreval1(App& app, std::string_view alias, std::string_view target);
+void kreval1(ui::App& app, std::string_view alias, std::string_view target);
 // kreval2 marks the target deleted: the active alias records of ALIAS and TARGET become "d".
-void kreval2(App& app, std::string_view alias, std::string_view target);
+void kreval2(ui::App& app, std::string_view alias, std::string_view target);
 // kreval3 unlinks: the active alias records of ALIAS and TARGET become "n".
-void kreval3(App& app, std::string_view alias, std::string_view target);
+void kreval3(ui::App& app, std::string_view alias, std::string_view target);
 
 // The record buffer: declares every buffer variable (mmcode ... mstat_s, mcomms, mcname, midd)
 // as blanks of its field's width, mrec as 0 and mkey as the empty text. The main-menu loop does
@@ -87,10 +87,10 @@ void declare_na_buffer(Vars& vars);
 // The name and the international dialling code of the country CCODE ({blanks, blanks} when the
 // country table has no such code or cannot be read): from the work area of alias Ctry when it is
 // open (its record pointer is put back), else from the home folder's krevctry.
-std::pair<std::string, std::string> country_name_and_idd(App& app, std::string_view ccode);
+std::pair<std::string, std::string> country_name_and_idd(ui::App& app, std::string_view ccode);
 
 // Fills the record buffer from the current record of T (its record number as mrec, the country's
 // name and dialling code from the country table); mcomms and mkey are left as they are.
-void buffer_from_table(App& app, const table::Table& t);
+void buffer_from_table(ui::App& app, const table::Table& t);
 
 }  // namespace krev::names

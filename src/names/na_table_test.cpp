@@ -23,7 +23,7 @@ struct NaTableTest : ::testing::Test {
     create_na_table(folder);
     s.app().vars.set("m_yymd", std::string("20240315"));
   }
-  App& app() { return s.app(); }
+  ui::App& app() { return s.app(); }
   Table& na() { return *app().tables.current(); }
 
   // A row as the tests write it: member code, status letter, name (an alias record's target).
@@ -211,7 +211,7 @@ TEST_F(NaTableTest, RecordBuffer) {
   EXPECT_EQ(fresh.names().size(), 38u);
   for (const auto& name : fresh.names()) EXPECT_FALSE(starts_with(name, "m_")) << name;  // no setting among them
 
-  install_reference_tables(s.home(), KREV_DATA_DIR);
+  reference::install_reference_tables(s.home(), KREV_DATA_DIR);
   Table& t = open_na_table(app());
   add({"SMITJ1", "Y", "John SMITH"});
   add({"SMITJ2", "N", "Jane SMITH"});

@@ -79,8 +79,8 @@ void save_greeting_counts(const fs::path& home, const GreetingPatterns& patterns
   t.close();
 }
 
-NameTables& name_tables(App& app) {
-  if (app.name_tables) return *app.name_tables;
+NameTables& name_tables(ui::App& app) {
+  if (auto kept = app.slots.get<NameTables>()) return *kept;
   // A table that a screen holds open (kr_nse1 leaves nse open, exclusively) is read where it is.
   auto out = std::make_shared<NameTables>();
   if (table::Table* open = app.tables.find("nse")) {
@@ -95,10 +95,10 @@ NameTables& name_tables(App& app) {
     table::Table t(app.home / "kr_attrs.dbf", false, "at");
     out->patterns = read_patterns(t);
   }
-  app.name_tables = out;
-  return *app.name_tables;
+  app.slots.set(out);
+  return *out;
 }
 
-void forget_name_tables(App& app) { app.name_tables.reset(); }
+void forget_name_tables(ui::App& app) { app.slots.set<NameTables>(nullptr); }
 
 }  // namespace krev::names

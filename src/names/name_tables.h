@@ -6,7 +6,7 @@
 
 #include "names/greeting.h"
 #include "platform/table/field.h"
-#include "toolkit/app.h"
+#include "ui/app.h"
 
 namespace krev::names {
 
@@ -21,12 +21,12 @@ NameTables load_name_tables(const std::filesystem::path& home);
 // Writes each pattern's count into its row of HOME/kr_attrs.dbf (rows in the order loaded).
 void save_greeting_counts(const std::filesystem::path& home, const GreetingPatterns& patterns);
 
-// The running program's name tables: loaded on first use and kept in app.name_tables, so screens
+// The running program's name tables: loaded on first use and kept in the App's slots, so screens
 // and runs share one copy. A table open in a work area under alias nse or at (the noise-word
 // screen leaves kr_nse open, exclusively) is read there, otherwise the home folder's file is
 // opened shared for the reading. Throws as load_name_tables does.
-NameTables& name_tables(App& app);
+NameTables& name_tables(ui::App& app);
 // Lets the loaded copy go (after kr_nse or kr_attrs changed); the next use loads them afresh.
-void forget_name_tables(App& app);
+void forget_name_tables(ui::App& app);
 
 }  // namespace krev::names

@@ -9,11 +9,11 @@
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
-#include "toolkit/tables.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
+#include "ui/tables.h"
 
-namespace krev {
+namespace krev::reference {
 
 using names::fit;
 using names::trim;
@@ -32,7 +32,7 @@ bool is(int code, char letter) { return code == keys::ctrl(letter) || code == ke
 
 class Grid {
  public:
-  Grid(App& app, Table& t) : app_(app), t_(t) {}
+  Grid(ui::App& app, Table& t) : app_(app), t_(t) {}
 
   void run() {
     screen::WindowSpec desc;
@@ -42,7 +42,7 @@ class Grid {
     desc.right = 79;
     desc.title = "^Y newline   ^T delete   ^W save   Esc";
     desc.border = screen::Border::single;
-    desc.attr = colours::hdg(app_);
+    desc.attr = ui::colours::hdg(app_);
     int w = app_.scr.open_window(desc);
     t_.set_hide_deleted(false);
     t_.set_order(1);
@@ -108,7 +108,7 @@ class Grid {
             changed_ = true;
             if (pos_ + 1 < width()) ++pos_;
           } else {
-            ring_bell(app_);
+            ui::ring_bell(app_);
           }
       }
     }
@@ -188,7 +188,7 @@ class Grid {
   }
 
   void draw() {
-    screen::Attr nor = colours::nor(app_), h = colours::hdg(app_), fld = colours::fld(app_);
+    screen::Attr nor = ui::colours::nor(app_), h = ui::colours::hdg(app_), fld = ui::colours::fld(app_);
     app_.scr.clear(nor);
     app_.scr.say(0, kGridAttrCol, "attr", h);
     app_.scr.say(0, kGridPattCol, "patt", h);
@@ -199,7 +199,7 @@ class Grid {
     for (int i = 0; i < lines && top_ + i < n(); ++i) {
       uint32_t rec = rows_[static_cast<size_t>(top_ + i)];
       t_.go_to(rec);
-      if (t_.deleted()) app_.scr.say(1 + i, 0, "*", colours::fls(app_));
+      if (t_.deleted()) app_.scr.say(1 + i, 0, "*", ui::colours::fls(app_));
       for (int c = 0; c < 3; ++c) {
         bool here = top_ + i == row_ && c == col_;
         std::string s = here ? buf_ : cell_text(rec, c);
@@ -209,7 +209,7 @@ class Grid {
     if (row_ < n()) app_.scr.move_cursor(1 + row_ - top_, kColumns[col_].col + pos_);
   }
 
-  App& app_;
+  ui::App& app_;
   Table& t_;
   std::vector<uint32_t> rows_;  // record numbers in attr order
   int row_ = 0, col_ = 0, top_ = 0, pos_ = 0;
@@ -219,8 +219,8 @@ class Grid {
 
 }  // namespace
 
-void kr_grt9(App& app) {
-  ModuleScope scope(app, "kr_grt9");
+void kr_grt9(ui::App& app) {
+  ui::ModuleScope scope(app, "kr_grt9");
   const int caller = app.tables.selected();
   Table* t = app.tables.find("at");
   if (t) {
@@ -236,10 +236,10 @@ void kr_grt9(App& app) {
     Value a = t->get("attr");
     if (trim(a.is_text() ? a.text() : std::string()).empty() && !t->deleted()) t->delete_record();
   }
-  kr_pack(app);
+  ui::kr_pack(app);
   app.vars.set("m_prv_msg", std::string());
   names::forget_name_tables(app);
   app.tables.select(caller);
 }
 
-}  // namespace krev
+}  // namespace krev::reference

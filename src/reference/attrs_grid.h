@@ -10,9 +10,9 @@
 // deletion, Ctrl+W writes the cell and closes the grid, Esc closes it dropping only the typing
 // of the cell being edited.
 #pragma once
-#include "toolkit/app.h"
+#include "ui/app.h"
 
-namespace krev {
+namespace krev::reference {
 
 inline constexpr int kGridAttrCol = 1;
 inline constexpr int kGridPattCol = 43;
@@ -22,6 +22,6 @@ inline constexpr int kGridCountCol = 65;
 // When the grid closes, every row whose attr is empty is marked for deletion and the table is
 // packed, which removes every marked row; m_prv_msg is cleared, the program's loaded name tables
 // are let go and the caller's work area is selected again.
-void kr_grt9(App& app);
+void kr_grt9(ui::App& app);
 
-}  // namespace krev
+}  // namespace krev::reference

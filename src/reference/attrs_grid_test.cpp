@@ -8,7 +8,7 @@
 #include "platform/table/workareas.h"
 #include "support/driver.h"
 
-namespace krev {
+namespace krev::reference {
 namespace {
 
 using names::rtrim;
@@ -26,10 +26,10 @@ struct AttrsGridTest : ::testing::Test {
     t.close();
     app().vars.set("m_prv_msg", std::string("something"));
   }
-  App& app() { return s.app(); }
+  ui::App& app() { return s.app(); }
   Session::Result run(const std::string& keys) {
     s.keys(keys);
-    return s.run([](App& a) { kr_grt9(a); });
+    return s.run([](ui::App& a) { kr_grt9(a); });
   }
   // The table in record order: "attr|patt|count", "*" first when marked.
   std::vector<std::string> rows() {
@@ -98,12 +98,12 @@ TEST_F(AttrsGridTest, EditsAppendsMarksAndPacksOnClosing) {
 
 TEST_F(AttrsGridTest, ClosingClearsTheMessageAndSelectsTheCallersArea) {
   app().tables.select(5);
-  app().name_tables = std::make_shared<names::NameTables>();
+  app().slots.set(std::make_shared<names::NameTables>());
   EXPECT_TRUE(run("{Esc}").finished);
   EXPECT_EQ(app().tables.selected(), 5);
   EXPECT_EQ(app().vars.text("m_prv_msg"), "");
-  EXPECT_EQ(app().name_tables, nullptr);
+  EXPECT_EQ(app().slots.get<names::NameTables>(), nullptr);
 }
 
 }  // namespace
-}  // namespace krev
+}  // namespace krev::reference

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "platform/screen/screen.h"
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
-#include "toolkit/fields.h"
-#include "toolkit/menu.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
+#include "ui/fields.h"
+#include "ui/menu.h"
 
-namespace krev {
+namespace krev::reference {
 
 namespace {
 
@@ -16,7 +16,7 @@ const char* const kSettings[3] = {"m_clr_nor", "m_clr_fls", "m_clr_hdg"};
 const char* const kLabels[3] = {"Data/Text", "Alert/Warning", "Heading/Title"};
 
 // A setting as a text of at least 15 characters (a missing one is blanks).
-std::string setting15(const App& app, const char* name) {
+std::string setting15(const ui::App& app, const char* name) {
   std::string s = app.vars.text(name);
   if (s.size() < 15) s.resize(15, ' ');
   return s;
@@ -29,13 +29,13 @@ std::string two(int n) {
 }
 
 // The colours a setting's row is drawn in: its first pair (white on black when not understood).
-screen::Attr own_colours(const App& app, int i) {
+screen::Attr own_colours(const ui::App& app, int i) {
   return screen::ColourSetting::parse_pair(setting15(app, kSettings[i]).substr(0, 7)).value_or(screen::Attr{});
 }
 
 // The reason an invalid pair is refused, under the box.
-void say_invalid(App& app) {
-  app.scr.say(18, 17, " Each color needs two different numbers, 0 to 15. ", colours::fls(app));
+void say_invalid(ui::App& app) {
+  app.scr.say(18, 17, " Each color needs two different numbers, 0 to 15. ", ui::colours::fls(app));
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ int colour_number(const std::string& code) {
   return -1;
 }
 
-ColourNumbers colour_numbers(const App& app) {
+ColourNumbers colour_numbers(const ui::App& app) {
   ColourNumbers n;
   for (int i = 0; i < 3; ++i) {
     std::string s = setting15(app, kSettings[i]);
@@ -65,7 +65,7 @@ std::string colour_setting(int fg, int bg) {
   return f + "/" + b + "," + b + "/" + f;
 }
 
-void derive_colours(App& app) {
+void derive_colours(ui::App& app) {
   for (const char* name : {"m_clr_nor", "m_clr_hdg"}) {
     if (!app.vars.has(name)) continue;
     std::string s = app.vars.text(name);
@@ -81,21 +81,21 @@ void derive_colours(App& app) {
   app.vars.set("m_clr_inv", nor.substr(8, 7) + "," + nor.substr(0, 7));
 }
 
-void krevcl2(App& app, const ColourNumbers& numbers) {
+void krevcl2(ui::App& app, const ColourNumbers& numbers) {
   derive_colours(app);
-  const screen::Attr nor = colours::nor(app), hdg = colours::hdg(app);
-  kr_clear(app);
+  const screen::Attr nor = ui::colours::nor(app), hdg = ui::colours::hdg(app);
+  ui::kr_clear(app);
   app.vars.set("m_prv_msg", "");
-  kr_stit(app, 0, "Change Colors");
+  ui::kr_stit(app, 0, "Change Colors");
   app.scr.say(2, 0, " There are 16 available colors (or shades), numbered from 0 to 15.", nor);
   for (int n = 0; n < 16; ++n) app.scr.say(4, 10 + 3 * n, two(n), screen::Attr{static_cast<uint8_t>(n), nor.bg});
   app.scr.say(6, 0, " Two numbers are needed for each color; one is for the foreground and", nor);
   app.scr.say(7, 0, " one for the background. e.g. 15/0 means color 15 on a color 0 background.", nor);
   app.scr.say(8, 0, " Note that some colors (usually background 8 to 15) may give you \"flashing\".", nor);
   app.scr.say(11, 17, "  Type of text         Fore/Back   ", hdg);
-  kr_box(app, 10, 17, 16, 51);
-  kr_box(app, 12, 17, 12, 51);
-  kr_box(app, 10, 37, 16, 37);
+  ui::kr_box(app, 10, 17, 16, 51);
+  ui::kr_box(app, 12, 17, 12, 51);
+  ui::kr_box(app, 10, 37, 16, 37);
   for (int i = 0; i < 3; ++i) {
     const screen::Attr own = own_colours(app, i);
     app.scr.say(13 + i, 19, kLabels[i], own);
@@ -108,12 +108,12 @@ void krevcl2(App& app, const ColourNumbers& numbers) {
     }
 }
 
-void krevcl1(App& app) {
-  ModuleScope scope(app, "krevcl1");
+void krevcl1(ui::App& app) {
+  ui::ModuleScope scope(app, "krevcl1");
   ColourNumbers n = colour_numbers(app);
   krevcl2(app, n);
   for (;;) {
-    krevmsg(app, "^Mod   e~Xit");
+    ui::krevmsg(app, "^Mod   e~Xit");
     if (app.vars.text("m_opt") != "M") break;
     for (int i = 0; i < 3; ++i) {
       for (;;) {
@@ -122,14 +122,14 @@ void krevcl1(App& app) {
           krevcl2(app, n);
         } else {
           say_invalid(app);
-          ring_bell(app);
+          ui::ring_bell(app);
         }
         double fg = n.fg[i], bg = n.bg[i];
         const screen::Attr own = own_colours(app, i);
-        Form form(app);
+        ui::Form form(app);
         form.number(13 + i, 42, fg, "99").name("n_fore").colour(own);
         form.number(13 + i, 45, bg, "99").name("n_back").colour(own);
-        kr_read(app, form);
+        ui::kr_read(app, form);
         const bool changed = static_cast<int>(fg) != n.fg[i] || static_cast<int>(bg) != n.bg[i];
         n.fg[i] = static_cast<int>(fg);
         n.bg[i] = static_cast<int>(bg);
@@ -139,4 +139,4 @@ void krevcl1(App& app) {
   }
 }
 
-}  // namespace krev
+}  // namespace krev::reference

@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "toolkit/app.h"
+#include "ui/app.h"
 
-namespace krev {
+namespace krev::reference {
 
 // The number (0 to 15) of a three-character colour code ("W+ ", "BG "), or -1 for a code that
 // is not one of the sixteen.
@@ -22,7 +22,7 @@ struct ColourNumbers {
   std::array<int, 3> fg{};
   std::array<int, 3> bg{};
 };
-ColourNumbers colour_numbers(const App& app);
+ColourNumbers colour_numbers(const ui::App& app);
 
 // Whether a pair may be set: both numbers 0 to 15 and not equal.
 bool colour_pair_valid(int fg, int bg);
@@ -34,13 +34,13 @@ std::string colour_setting(int fg, int bg);
 // The derivation done each time the screen is drawn: a second-pair background of white or
 // bright white in m_clr_nor and m_clr_hdg becomes "W* " (bright white background); m_clr_inv
 // becomes m_clr_nor with its two pairs swapped. m_clr_fls is left as it is.
-void derive_colours(App& app);
+void derive_colours(ui::App& app);
 
 // Applies the derivation and draws the colours screen with NUMBERS.
-void krevcl2(App& app, const ColourNumbers& numbers);
+void krevcl2(ui::App& app, const ColourNumbers& numbers);
 
 // The colours screen: "^Mod   e~Xit"; M edits the three pairs in turn, each until it is left
 // valid and unchanged (an invalid pair rings the bell and stays open); X (the default) leaves.
-void krevcl1(App& app);
+void krevcl1(ui::App& app);
 
-}  // namespace krev
+}  // namespace krev::reference

@@ -4,7 +4,7 @@
 
 #include "support/driver.h"
 
-namespace krev {
+namespace krev::reference {
 namespace {
 
 struct Colours {
@@ -17,7 +17,7 @@ struct Colours {
   }
   test::Session::Result run(const std::string& keys) {
     s.keys(keys);
-    return s.run([](App& app) { krevcl1(app); });
+    return s.run([](ui::App& app) { krevcl1(app); });
   }
   std::string var(const char* name) { return s.app().vars.text(name); }
 };
@@ -112,4 +112,4 @@ TEST(ColourDerivation, SwapsThePairsAndBrightensWhiteBackgrounds) {
 }
 
 }  // namespace
-}  // namespace krev
+}  // namespace krev::reference

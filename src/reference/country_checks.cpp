@@ -2,7 +2,7 @@
 
 #include "names/text.h"
 
-namespace krev {
+namespace krev::reference {
 
 using names::fit;
 using names::ltrim;
@@ -84,4 +84,4 @@ std::string country_errors_message(const std::string& list) {
   return "*Errors: " + l + "  ~Retry  e^Xit";
 }
 
-}  // namespace krev
+}  // namespace krev::reference

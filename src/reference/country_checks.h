@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace krev {
+namespace krev::reference {
 
 // The eight edited values of a country row, at their field widths or shorter.
 struct CountryValues {
@@ -32,4 +32,4 @@ std::string check_country(CountryValues& v, const std::function<bool(const std::
 // last ", " turned into ".", then "  ~Retry  e^Xit".
 std::string country_errors_message(const std::string& list);
 
-}  // namespace krev
+}  // namespace krev::reference

@@ -7,15 +7,15 @@
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
 #include "reference/country_checks.h"
-#include "toolkit/browse.h"
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
-#include "toolkit/fields.h"
-#include "toolkit/menu.h"
-#include "toolkit/print_files.h"
-#include "toolkit/tables.h"
+#include "ui/browse.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
+#include "ui/fields.h"
+#include "ui/menu.h"
+#include "output/print_files.h"
+#include "ui/tables.h"
 
-namespace krev {
+namespace krev::reference {
 
 using names::fit;
 using names::rtrim;
@@ -40,16 +40,16 @@ CountryValues values_of(const Table& t) {
 
 class CountryScreen {
  public:
-  explicit CountryScreen(App& app) : app_(app), test_(app.vars.logical("m_test")) {}
+  explicit CountryScreen(ui::App& app) : app_(app), test_(app.vars.logical("m_test")) {}
 
   void run() {
-    kr_use(app_, kCountryOpenText, "");
+    ui::kr_use(app_, kCountryOpenText, "");
     t_ = app_.tables.current();
     t_->set_order(1);
     t_->go_top();
     for (;;) {
       show();
-      krevmsg(app_, hot_keys());
+      ui::krevmsg(app_, hot_keys());
       std::string opt = app_.vars.text("m_opt");
       char k = opt.empty() ? 'X' : opt[0];
       if (k == 'X') return;
@@ -63,7 +63,7 @@ class CountryScreen {
 
  private:
   std::string hot_keys() const {
-    std::string arrows = std::string("^") + glyph::kDown + "^" + glyph::kUp + "^" + glyph::kLeft + "^" + glyph::kRight;
+    std::string arrows = std::string("^") + ui::glyph::kDown + "^" + ui::glyph::kUp + "^" + ui::glyph::kLeft + "^" + ui::glyph::kRight;
     return arrows + (test_ ? "   ^Find   ^Add^Mod^Del   ^List   ^Phone/Fax formats   ^Trim   e~Xit"
                            : "   ^Find   ^List   ^Phone/Fax formats   e~Xit");
   }
@@ -71,9 +71,9 @@ class CountryScreen {
   bool on_row() const { return t_ && !t_->eof() && t_->reccount() > 0; }
 
   void draw_labels() {
-    kr_clear(app_);
-    kr_stit(app_, 0, test_ ? "Maintain COUNTRY file" : "View COUNTRY file");
-    screen::Attr h = colours::hdg(app_);
+    ui::kr_clear(app_);
+    ui::kr_stit(app_, 0, test_ ? "Maintain COUNTRY file" : "View COUNTRY file");
+    screen::Attr h = ui::colours::hdg(app_);
     struct Label {
       int row;
       const char* text;
@@ -99,13 +99,13 @@ class CountryScreen {
     draw_labels();
     app_.vars.set("m_prv_msg", std::string());
     CountryValues v = on_row() ? values_of(*t_) : CountryValues{};
-    screen::Attr n = colours::nor(app_), inv = colours::inv(app_);
+    screen::Attr n = ui::colours::nor(app_), inv = ui::colours::inv(app_);
     int order = t_->order();
     auto put = [&](int row, const std::string& s, size_t w, bool key) {
       app_.scr.say(row, kCountryValueCol, fit(s, w), key ? inv : n);
     };
     put(CountryRows::ccode, v.ccode, 2, order == 1);
-    if (on_row() && t_->deleted()) app_.scr.say(CountryRows::ccode, kCountryValueCol + 3, kDeletedMark, colours::fls(app_));
+    if (on_row() && t_->deleted()) app_.scr.say(CountryRows::ccode, kCountryValueCol + 3, kDeletedMark, ui::colours::fls(app_));
     put(CountryRows::cname, v.cname, 16, order == 2);
     if (rtrim(v.cname_tl) != rtrim(v.cname)) put(CountryRows::cname_tl, v.cname_tl, 16, false);
     put(CountryRows::intacc, v.intacc, 4, false);
@@ -117,22 +117,22 @@ class CountryScreen {
 
   void act(char k) {
     switch (k) {
-      case glyph::kDown:
+      case ui::glyph::kDown:
         t_->skip(1);
         if (t_->eof()) t_->go_top();
         break;
-      case glyph::kUp:
+      case ui::glyph::kUp:
         t_->skip(-1);
         if (t_->bof() || t_->eof()) t_->go_bottom();
         break;
-      case glyph::kLeft:
-      case glyph::kRight:
+      case ui::glyph::kLeft:
+      case ui::glyph::kRight:
         t_->set_order(t_->order() == 1 ? 2 : 1);
         break;
       case 'F': find(); break;
       case 'A': edit(true); break;
       case 'M':
-        if (!on_row() || t_->deleted()) ring_bell(app_);
+        if (!on_row() || t_->deleted()) ui::ring_bell(app_);
         else edit(false);
         break;
       case 'D': toggle_deleted(); break;
@@ -144,14 +144,14 @@ class CountryScreen {
 
   // A one-line prompt on row 24 with a field after it; false after Esc.
   bool prompt(const std::string& text, std::string& value, int width) {
-    app_.scr.clear_rect(24, 0, 24, 79, colours::nor(app_));
-    app_.scr.say(24, 1, text, colours::hdg(app_));
+    app_.scr.clear_rect(24, 0, 24, 79, ui::colours::nor(app_));
+    app_.scr.say(24, 1, text, ui::colours::hdg(app_));
     app_.vars.set("m_cmenu", std::string());
     app_.vars.set("m_prv_msg", std::string());
     value = std::string(static_cast<size_t>(width), ' ');
-    Form f(app_);
+    ui::Form f(app_);
     f.text(24, 2 + static_cast<int>(text.size()), value, width).capitals();
-    return kr_read(app_, f) != ReadEnd::escape && app_.kb.last_key() != keys::kEsc;
+    return ui::kr_read(app_, f) != ui::ReadEnd::escape && app_.kb.last_key() != keys::kEsc;
   }
 
   void find() {
@@ -161,18 +161,18 @@ class CountryScreen {
                 by_code ? 2 : 16))
       return;
     key = upper(key);
-    kr_fnd(app_, "*", key);
+    ui::kr_fnd(app_, "*", key);
   }
 
   void toggle_deleted() {
     if (!on_row()) {
-      ring_bell(app_);
+      ui::ring_bell(app_);
       return;
     }
     std::string code;
     if (!prompt(" Please enter country CODE to confirm delete/undelete", code, 2)) return;
     if (fit(code, 2) != text(*t_, "ccode")) {
-      ring_bell(app_);
+      ui::ring_bell(app_);
       return;
     }
     if (t_->deleted()) t_->recall();
@@ -187,11 +187,11 @@ class CountryScreen {
   void trim_table() {
     std::string key = on_row() ? current_key() : std::string();
     int order = t_->order();
-    krevmsg(app_, "Please wait");
-    kr_pack(app_);
+    ui::krevmsg(app_, "Please wait");
+    ui::kr_pack(app_);
     t_ = app_.tables.current();
     t_->set_order(order);
-    if (key.empty() || !t_->seek(Value(key))) kr_fnd(app_, "*", key);
+    if (key.empty() || !t_->seek(Value(key))) ui::kr_fnd(app_, "*", key);
   }
 
   // Whether a row other than EXCEPT (a record number, 0 for none) has the code CODE.
@@ -214,7 +214,7 @@ class CountryScreen {
     long rec = on_row() ? t_->recno() : 0;
     CountryValues v = on_row() ? values_of(*t_) : CountryValues{};
     for (;;) {
-      Form f(app_);
+      ui::Form f(app_);
       f.text(CountryRows::ccode, kCountryValueCol, v.ccode, 2).picture("!!");
       f.text(CountryRows::cname, kCountryValueCol, v.cname, 16).first_capital();
       f.text(CountryRows::cname_tl, kCountryValueCol, v.cname_tl, 16).first_capital();
@@ -224,7 +224,7 @@ class CountryScreen {
       f.text(CountryRows::areacode, kCountryValueCol, v.areacode, 3).picture("#-#");
       f.text(CountryRows::localnum, kCountryValueCol, v.localnum, 4).picture("#-##");
       app_.vars.set("m_prv_msg", std::string());
-      if (kr_read(app_, f) == ReadEnd::escape) break;
+      if (ui::kr_read(app_, f) == ui::ReadEnd::escape) break;
       long except = add ? 0 : rec;
       std::string errs = check_country(v, [&](const std::string& c) { return code_taken(c, except); });
       if (errs.empty()) {
@@ -240,7 +240,7 @@ class CountryScreen {
         }
         break;
       }
-      krevmsg(app_, country_errors_message(errs));
+      ui::krevmsg(app_, country_errors_message(errs));
       if (app_.vars.text("m_opt") != "R" || app_.kb.last_key() == keys::kEsc) break;
     }
     if (rec > 0 && (t_->eof() || t_->recno() != rec) && !add) t_->go_to(static_cast<uint32_t>(rec));
@@ -250,7 +250,7 @@ class CountryScreen {
   // The country's dialling facts and its phone and fax formats.
   void phone_formats() {
     if (!on_row()) {
-      ring_bell(app_);
+      ui::ring_bell(app_);
       return;
     }
     CountryValues v = values_of(*t_);
@@ -260,13 +260,13 @@ class CountryScreen {
     desc.bottom = 8;
     desc.right = 78;
     desc.border = screen::Border::single;
-    desc.attr = colours::hdg(app_);
+    desc.attr = ui::colours::hdg(app_);
     int w = app_.scr.open_window(desc);
     std::string name = trim(v.cname);
     int pad = std::max(0, 29 - static_cast<int>(name.size()));
     std::string head = std::string(static_cast<size_t>(pad / 2), '-') + name +
                        std::string(static_cast<size_t>(pad - pad / 2), '-');
-    screen::Attr h = colours::hdg(app_);
+    screen::Attr h = ui::colours::hdg(app_);
     app_.scr.say(0, 1, head, h);
     app_.scr.say(1, 1, "               IDD  " + v.idd, h);
     app_.scr.say(2, 1, "      Trunk Access  " + v.trunkacc, h);
@@ -279,94 +279,94 @@ class CountryScreen {
       std::string old = co->filter();
       co->set_filter("ccode = \"" + v.ccode + "\" .or. ccode = \"  \"");
       co->go_top();
-      BrowseOptions opt;
+      ui::BrowseOptions opt;
       opt.width = 32;
       opt.from_row = 7;
       opt.from_col = 46;
       opt.depth = 17;
       opt.keep_deletions = true;
-      kr_brow1(app_, " Phone/Fax ",
+      ui::kr_brow1(app_, " Phone/Fax ",
                "c_pat :H=[FORMAT] :15, TrunkAcc :H=[TRUNK] :6, count :H=[count] :R :6, odd :H=[?] :R :2", "Y", "Y",
                "Y", opt);
       if (Table* again = app_.tables.find("Co")) again->set_filter(old);
       app_.tables.select(area);
     } else {
-      krevmsg(app_, "Any ^k^e^y");
+      ui::krevmsg(app_, "Any ^k^e^y");
     }
     app_.scr.close_window(w);
   }
 
-  App& app_;
+  ui::App& app_;
   bool test_;
   Table* t_ = nullptr;
 };
 
 }  // namespace
 
-void krevctry(App& app) {
-  ModuleScope scope(app, "krevctry");
+void krevctry(ui::App& app) {
+  ui::ModuleScope scope(app, "krevctry");
   struct Close {
-    App& app;
-    ~Close() { kr_close(app, "Ctry, Co"); }
+    ui::App& app;
+    ~Close() { ui::kr_close(app, "Ctry, Co"); }
   } close{app};
-  if (std::filesystem::exists(app.home / "kr_comms.dbf")) kr_use(app, "..\\kr_comms index ..\\kr_comms alias Co", "");
+  if (std::filesystem::exists(app.home / "kr_comms.dbf")) ui::kr_use(app, "..\\kr_comms index ..\\kr_comms alias Co", "");
   CountryScreen(app).run();
 }
 
-void print_country_list(App& app) {
+void print_country_list(ui::App& app) {
   Table* t = app.tables.find("Ctry");
   if (!t) return;
   const int area = app.tables.selected();
   app.tables.select(std::string("Ctry"));
   const long at = t->recno();
   const bool by_code = t->order() != 2;
-  kr_stit(app, 0, "List COUNTRY file");
-  kr_pr1(app, "C", "COUNTRY report");
+  ui::kr_stit(app, 0, "List COUNTRY file");
+  output::kr_pr1(app, "C", "COUNTRY report");
   const std::string dashes = app.vars.text("m_dashes");
   const int lines = static_cast<int>(app.vars.number("m_pr_lns", 66));
   int page = 0, row = 0;
   auto head = [&]() {
     ++page;
-    pr_say(app, 0, 0, app.vars.text("m_coy"));
-    pr_say(app, 0, 27, std::string("KREV country file in ") + (by_code ? "Country-code" : "Our-country-name") + " sequence.");
-    pr_say(app, 0, 93, trim(app.vars.text("m_dow")) + " " + app.vars.text("m_dmmy"));
-    pr_say(app, 0, 122, "Page " + std::to_string(page));
-    pr_say(app, 1, 0, dashes);
-    pr_say(app, 2, 0, by_code ? "Ccode Our-country-name IntAcc IDD  TrunkAcc AreaCode LocalNum Their-ctry-name  Old-Ccode"
+    output::pr_say(app, 0, 0, app.vars.text("m_coy"));
+    output::pr_say(app, 0, 27, std::string("KREV country file in ") + (by_code ? "Country-code" : "Our-country-name") + " sequence.");
+    output::pr_say(app, 0, 93, trim(app.vars.text("m_dow")) + " " + app.vars.text("m_dmmy"));
+    output::pr_say(app, 0, 122, "Page " + std::to_string(page));
+    output::pr_say(app, 1, 0, dashes);
+    output::pr_say(app, 2, 0, by_code ? "Ccode Our-country-name IntAcc IDD  TrunkAcc AreaCode LocalNum Their-ctry-name  Old-Ccode"
                               : "Our-country-name Ccode IntAcc IDD  TrunkAcc AreaCode LocalNum Their-ctry-name  Old-Ccode");
-    pr_say(app, 3, 0, dashes);
+    output::pr_say(app, 3, 0, dashes);
     row = 4;
   };
   head();
   for (t->go_top(); !t->eof(); t->skip()) {
     if (row >= lines - 9) {
-      pr_say(app, row + 1, 29, kWait);
+      output::pr_say(app, row + 1, 29, kWait);
       head();
     }
     std::string code = text(*t, "ccode"), name = text(*t, "cname");
     if (by_code) {
-      pr_say(app, row, 0, code);
-      pr_say(app, row, 6, name);
+      output::pr_say(app, row, 0, code);
+      output::pr_say(app, row, 6, name);
     } else {
-      pr_say(app, row, 0, name);
-      pr_say(app, row, 19, code);
+      output::pr_say(app, row, 0, name);
+      output::pr_say(app, row, 19, code);
     }
-    pr_say(app, row, 23, text(*t, "intacc"));
-    pr_say(app, row, 30, text(*t, "idd"));
-    pr_say(app, row, 35, text(*t, "trunkacc"));
-    pr_say(app, row, 44, text(*t, "areacode"));
-    pr_say(app, row, 53, text(*t, "localnum"));
-    if (rtrim(text(*t, "cname_tl")) != rtrim(name)) pr_say(app, row, 62, text(*t, "cname_tl"));
+    output::pr_say(app, row, 23, text(*t, "intacc"));
+    output::pr_say(app, row, 30, text(*t, "idd"));
+    output::pr_say(app, row, 35, text(*t, "trunkacc"));
+    output::pr_say(app, row, 44, text(*t, "areacode"));
+    output::pr_say(app, row, 53, text(*t, "localnum"));
+    if (rtrim(text(*t, "cname_tl")) != rtrim(name)) output::pr_say(app, row, 62, text(*t, "cname_tl"));
     std::string old = t->field_index("old_ccode") >= 0 ? text(*t, "old_ccode") : std::string();
-    if (rtrim(old) != rtrim(code)) pr_say(app, row, 79, fit(old, 3));
-    if (t->deleted()) pr_say(app, row, 82, "<" + std::string(8, '\xC4') + "Deleted");
+    if (rtrim(old) != rtrim(code)) output::pr_say(app, row, 79, fit(old, 3));
+    if (t->deleted()) output::pr_say(app, row, 82, "<" + std::string(8, '\xC4') + "Deleted");
     ++row;
   }
-  pr_say(app, row + 1, 29, kWait);
-  pr_say(app, row + 2, 0, dashes);
+  output::pr_say(app, row + 1, 29, kWait);
+  output::pr_say(app, row + 2, 0, dashes);
   t->go_to(static_cast<uint32_t>(at));
-  kr_pr2(app);
+  output::kr_pr2(app);
   app.tables.select(area);
 }
 
-}  // namespace krev
+}  // namespace krev::reference

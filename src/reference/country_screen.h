@@ -7,9 +7,9 @@
 // kCountryLabelCol and the values from kCountryValueCol on the rows of CountryRows, the key of
 // the current order highlighted; the hot-key message on row 24.
 #pragma once
-#include "toolkit/app.h"
+#include "ui/app.h"
 
-namespace krev {
+namespace krev::reference {
 
 inline constexpr int kCountryLabelCol = 8;
 inline constexpr int kCountryValueCol = 36;
@@ -24,10 +24,10 @@ inline constexpr const char* kCountryOpenText = "..\\krevctry index ..\\krevctry
 // Runs the country screen until X (or L, after the list is printed). It opens the country table
 // shared through kr_use and, when the home folder has it, the phone and fax format table, and
 // closes both when it returns.
-void krevctry(App& app);
+void krevctry(ui::App& app);
 
 // Prints the country table in the current order of the open table (alias Ctry) through kr_pr1
 // and kr_pr2; the table's position is kept.
-void print_country_list(App& app);
+void print_country_list(ui::App& app);
 
-}  // namespace krev
+}  // namespace krev::reference

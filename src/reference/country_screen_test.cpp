@@ -9,10 +9,10 @@
 #include "reference/country_checks.h"
 #include "reference/reference_tables.h"
 #include "support/driver.h"
-#include "toolkit/colours.h"
-#include "toolkit/print_files.h"
+#include "ui/colours.h"
+#include "output/print_files.h"
 
-namespace krev {
+namespace krev::reference {
 namespace {
 
 using names::rtrim;
@@ -82,11 +82,11 @@ struct CountryScreenTest : ::testing::Test {
     app().vars.set("m_dow", std::string("Friday"));
     app().vars.set("m_dashes", std::string(130, '-'));
   }
-  App& app() { return s.app(); }
+  ui::App& app() { return s.app(); }
   Session::Result run(const std::string& keys, bool maintainer) {
     app().vars.set("m_test", Value(maintainer));
     s.keys(keys);
-    return s.run([](App& a) { krevctry(a); });
+    return s.run([](ui::App& a) { krevctry(a); });
   }
   std::string value(int row, int width) { return s.row(row).substr(kCountryValueCol, static_cast<size_t>(width)); }
   // The country table's row of CODE as "cname|intacc|idd|trunkacc|areacode|localnum", "*" first
@@ -124,7 +124,7 @@ TEST_F(CountryScreenTest, ViewingStepsFindsAndSwitchesOrder) {
   EXPECT_EQ(value(CountryRows::ccode, 2), "DE");
   EXPECT_EQ(rtrim(value(CountryRows::cname, 16)), "Germany");
   EXPECT_EQ(rtrim(value(CountryRows::cname_tl, 16)), "Deutschland");
-  EXPECT_EQ(s.cell(CountryRows::ccode, kCountryValueCol).attr, colours::inv(app()));
+  EXPECT_EQ(s.cell(CountryRows::ccode, kCountryValueCol).attr, ui::colours::inv(app()));
   EXPECT_EQ(rtrim(value(CountryRows::idd, 3)), "49");
   EXPECT_EQ(rtrim(value(CountryRows::localnum, 4)), "4-13");
 
@@ -132,11 +132,11 @@ TEST_F(CountryScreenTest, ViewingStepsFindsAndSwitchesOrder) {
   // in name order from the same row.
   run("{Right}ffrance{Enter}", false);
   EXPECT_EQ(value(CountryRows::ccode, 2), "FR");
-  EXPECT_EQ(s.cell(CountryRows::cname, kCountryValueCol).attr, colours::inv(app()));
-  EXPECT_NE(s.cell(CountryRows::ccode, kCountryValueCol).attr, colours::inv(app()));
+  EXPECT_EQ(s.cell(CountryRows::cname, kCountryValueCol).attr, ui::colours::inv(app()));
+  EXPECT_NE(s.cell(CountryRows::ccode, kCountryValueCol).attr, ui::colours::inv(app()));
   run("{Right}ffrance{Enter}{Left}", false);
   EXPECT_EQ(value(CountryRows::ccode, 2), "FR");
-  EXPECT_EQ(s.cell(CountryRows::ccode, kCountryValueCol).attr, colours::inv(app()));
+  EXPECT_EQ(s.cell(CountryRows::ccode, kCountryValueCol).attr, ui::colours::inv(app()));
   // Their name equal to ours is not shown.
   run("{Right}fAustralia{Enter}", false);
   EXPECT_EQ(value(CountryRows::cname_tl, 16), std::string(16, ' '));
@@ -206,7 +206,7 @@ TEST_F(CountryScreenTest, DeleteUndeleteAndTrim) {
   // Trim in name order goes back to the row by its name.
   run("{Right}fgreece{Enter}t", true);
   EXPECT_EQ(value(CountryRows::ccode, 2), "GR");
-  EXPECT_EQ(s.cell(CountryRows::cname, kCountryValueCol).attr, colours::inv(app()));
+  EXPECT_EQ(s.cell(CountryRows::cname, kCountryValueCol).attr, ui::colours::inv(app()));
 }
 
 TEST_F(CountryScreenTest, ListPrintsEveryRowAndEndsTheScreen) {
@@ -216,7 +216,7 @@ TEST_F(CountryScreenTest, ListPrintsEveryRowAndEndsTheScreen) {
   const Value f[] = {"DejaVu Sans Mono", "B", 12.0, "DejaVu Sans Mono", "N", 9.0, "DejaVu Sans Mono", "N", 8.0};
   for (int i = 0; i < 9; ++i) font.at(i + 1) = f[i];
   app().vars.set("m_font", Value(font));
-  app().vars.set("m_pr_grf", Value(kScreenGlyphs));
+  app().vars.set("m_pr_grf", Value(output::kScreenGlyphs));
   app().vars.set("m_yymd", std::string("20240315"));
   // A row marked for deletion is listed too.
   run("fde" "dde", true);
@@ -262,4 +262,4 @@ TEST_F(CountryScreenTest, ListPrintsEveryRowAndEndsTheScreen) {
 }
 
 }  // namespace
-}  // namespace krev
+}  // namespace krev::reference

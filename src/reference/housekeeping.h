@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/app.h"
+#include "ui/app.h"
 
-namespace krev {
+namespace krev::reference {
 
 inline constexpr int kHousekeepingCol = 23;
 
@@ -28,7 +28,7 @@ struct HousekeepingEntry {
   int row = 0;
   std::string module;
   std::string subject;
-  std::function<void(App&)> run;
+  std::function<void(ui::App&)> run;
   bool maintainer_only = false;  // offered and shown only in maintainer mode
 };
 
@@ -37,7 +37,7 @@ std::vector<HousekeepingEntry> housekeeping_entries();
 
 // "You are running Krev02 version " + m_ver + " released " + m_ver_in (a date value shows as
 // ddmmmyy).
-std::string housekeeping_version_line(const App& app);
+std::string housekeeping_version_line(const ui::App& app);
 
 // The text of entry 4 for the home country code M_CPCODE: "4  Maintain ", the code without
 // trailing blanks and "'s" padded (or cut) to 5 characters, then "PCODE  file".
@@ -50,13 +50,13 @@ std::string housekeeping_line(bool maintainer);
 std::string housekeeping_not_available(const HousekeepingEntry& entry);
 
 // Clears the screen and draws the title, the version box and the entries of ENTRIES.
-void draw_housekeeping(App& app, const std::vector<HousekeepingEntry>& entries);
+void draw_housekeeping(ui::App& app, const std::vector<HousekeepingEntry>& entries);
 
 // The housekeeping menu over this version's entries: draws the menu, reads one option into
 // m_choice, runs its screen and draws the menu again, until X (also Enter, the space bar, a
 // click and Esc). Outside maintainer mode G rings the bell like any key not offered.
-void krev90a(App& app);
+void krev90a(ui::App& app);
 // The same over ENTRIES.
-void krev90a(App& app, const std::vector<HousekeepingEntry>& entries);
+void krev90a(ui::App& app, const std::vector<HousekeepingEntry>& entries);
 
-}  // namespace krev
+}  // namespace krev::reference

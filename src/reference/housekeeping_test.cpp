@@ -6,10 +6,10 @@
 #include "shell/main_menu.h"
 #include "shell/test_folder.h"
 #include "support/driver.h"
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
 
-namespace krev {
+namespace krev::reference {
 namespace {
 
 // The menu on an empty home folder, with the settings it shows.
@@ -31,11 +31,11 @@ struct Menu {
   }
   test::Session::Result run(const std::string& keys) {
     s.keys(keys);
-    return s.run([](App& app) { krev90a(app); });
+    return s.run([](ui::App& app) { krev90a(app); });
   }
   test::Session::Result run(const std::string& keys, const std::vector<HousekeepingEntry>& entries) {
     s.keys(keys);
-    return s.run([&entries](App& app) { krev90a(app, entries); });
+    return s.run([&entries](ui::App& app) { krev90a(app, entries); });
   }
   std::string at(int row, int col, size_t n) { return s.raw_row(row).substr(col, n); }
 };
@@ -48,7 +48,7 @@ TEST(Housekeeping, DrawsTheTitleTheVersionBoxAndTheEntries) {
   EXPECT_EQ(title.find("Parvane Inc"), 1u) << m.s.dump();
   const size_t hk = title.find(" Housekeeping ");
   ASSERT_NE(hk, std::string::npos) << title;
-  EXPECT_EQ(m.s.cell(0, static_cast<int>(hk) + 1).attr, colours::inv(m.s.app()));
+  EXPECT_EQ(m.s.cell(0, static_cast<int>(hk) + 1).attr, ui::colours::inv(m.s.app()));
   EXPECT_NE(title.find("Monday 10mar14"), std::string::npos);
 
   // 52 characters: the line from column 14, the box from column 13 to column 67.
@@ -70,21 +70,21 @@ TEST(Housekeeping, DrawsTheTitleTheVersionBoxAndTheEntries) {
     const std::string row = m.s.row(e.row);
     if (*e.text) {
       EXPECT_EQ(row.find(e.text), 23u) << e.row << "\n" << m.s.dump();
-      EXPECT_EQ(m.s.cell(e.row, 23).attr, colours::nor(m.s.app())) << e.row;
+      EXPECT_EQ(m.s.cell(e.row, 23).attr, ui::colours::nor(m.s.app())) << e.row;
     } else {
       EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << e.row << "\n" << m.s.dump();
     }
   }
   EXPECT_EQ(m.s.row(24).substr(5, 31), "1 2 3 4 C F N U   eXit         ") << m.s.row(24);
-  EXPECT_EQ(m.s.cell(24, 5).attr, colours::inv(m.s.app()));    // 1 is a hot key
-  EXPECT_EQ(m.s.cell(24, 24).attr, colours::inv(m.s.app()));   // X
-  EXPECT_EQ(m.s.cell(24, 23).attr, colours::hdg(m.s.app()));   // e
+  EXPECT_EQ(m.s.cell(24, 5).attr, ui::colours::inv(m.s.app()));    // 1 is a hot key
+  EXPECT_EQ(m.s.cell(24, 24).attr, ui::colours::inv(m.s.app()));   // X
+  EXPECT_EQ(m.s.cell(24, 23).attr, ui::colours::hdg(m.s.app()));   // e
 }
 
 TEST(Housekeeping, MaintainerModeMaintainsCountriesAndOffersGreetings) {
   Menu m(true);
   ASSERT_TRUE(m.run("").script_ended);
-  const screen::Attr alert = colours::fls(m.s.app());
+  const screen::Attr alert = ui::colours::fls(m.s.app());
   EXPECT_EQ(m.s.row(8).find("1  Maintain COUNTRY     file"), 23u) << m.s.dump();
   EXPECT_EQ(m.s.cell(8, 23).attr, alert);
   EXPECT_EQ(m.s.row(20).find("G  Greeting attributes"), 23u) << m.s.dump();
@@ -132,7 +132,7 @@ TEST(Housekeeping, EntryFourNamesTheHomeCountry) {
   Menu m;
   std::vector<HousekeepingEntry> entries = housekeeping_entries();
   for (auto& e : entries)
-    if (e.key == '4') e.run = [](App& app) { app.vars.set("m_cpcode", "GB"); };
+    if (e.key == '4') e.run = [](ui::App& app) { app.vars.set("m_cpcode", "GB"); };
   ASSERT_TRUE(m.run("4", entries).script_ended);
   EXPECT_EQ(m.s.row(11).find("4  Maintain GB's PCODE  file"), 23u) << m.s.dump();
 }
@@ -175,7 +175,7 @@ TEST(Housekeeping, ScreensNotYetAvailableSaySoAndComeBack) {
     auto r = m.run(c.key);
     ASSERT_TRUE(r.script_ended) << c.key;
     EXPECT_EQ(m.s.row(24).find(c.message), 0u) << c.key << "\n" << m.s.dump();
-    EXPECT_EQ(m.s.cell(24, static_cast<int>(std::string(c.message).find("Any"))).attr, colours::inv(m.s.app()));
+    EXPECT_EQ(m.s.cell(24, static_cast<int>(std::string(c.message).find("Any"))).attr, ui::colours::inv(m.s.app()));
     EXPECT_EQ(m.s.app().vars.text("m_choice"), std::string(1, static_cast<char>(toupper(c.key[0]))));
     // Any key brings the menu back; X then leaves.
     Menu n(c.maintainer);
@@ -192,9 +192,9 @@ TEST(Housekeeping, EachScreenRunsAndTheMenuIsDrawnAgain) {
   std::vector<HousekeepingEntry> entries = housekeeping_entries();
   for (auto& e : entries) {
     const char key = e.key;
-    e.run = [&ran, key](App& app) {
+    e.run = [&ran, key](ui::App& app) {
       ran += key;
-      kr_clear(app);
+      ui::kr_clear(app);
     };
   }
   auto r = m.run("1CfnuG234", entries);
@@ -215,7 +215,7 @@ class HousekeepingInFolder : public shell::testing::FolderTest {
   test::Session::Result main_menu(const std::string& script) {
     s_.keys(script);
     std::vector<shell::Area> table = test_areas();
-    return s_.run([&](App& app) {
+    return s_.run([&](ui::App& app) {
       app.cwd = folder_;
       app.vars.release_all();
       app.vars.set("m_prv_choice", "X");
@@ -272,4 +272,4 @@ TEST_F(HousekeepingInFolder, TheOrganisationNameAndAColourAreKeptAfterLeaving) {
 }
 
 }  // namespace
-}  // namespace krev
+}  // namespace krev::reference

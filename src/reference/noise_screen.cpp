@@ -8,13 +8,13 @@
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
-#include "toolkit/fields.h"
-#include "toolkit/menu.h"
-#include "toolkit/tables.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
+#include "ui/fields.h"
+#include "ui/menu.h"
+#include "ui/tables.h"
 
-namespace krev {
+namespace krev::reference {
 
 using names::fit;
 using names::ltrim;
@@ -41,7 +41,7 @@ const char* attr_name(const std::string& a) {
 bool joiner_char(const std::string& w) { return w == "+" || w == "-" || w == "_" || w == "&"; }
 
 // Opens kr_nse exclusively in the selected work area with its four index files, in order 1.
-Table& open_nse(App& app) {
+Table& open_nse(ui::App& app) {
   std::vector<table::IndexSpec> specs;
   for (const char* stem : {"kr_nse_w", "kr_nse_p", "kr_nse_a", "kr_nse_u"})
     specs.push_back(*table::standard_index_key((app.home / (std::string(stem) + ".idx")).string()));
@@ -50,14 +50,14 @@ Table& open_nse(App& app) {
 
 class NoiseScreen {
  public:
-  NoiseScreen(App& app, Table& t) : app_(app), t_(&t) {}
+  NoiseScreen(ui::App& app, Table& t) : app_(app), t_(&t) {}
 
   void run() {
     t_->set_hide_deleted(false);
     set_order(4);
     for (;;) {
       draw();
-      krevmsg(app_, hot_keys());
+      ui::krevmsg(app_, hot_keys());
       std::string opt = app_.vars.text("m_opt");
       char k = opt.empty() ? 'X' : opt[0];
       if (k == 'X') break;
@@ -106,13 +106,13 @@ class NoiseScreen {
   std::string hot_keys() const {
     const char* down = last_row() ? "|" : "^";
     const char* up = first_row() ? "|" : "^";
-    return std::string(down) + "Upg" + up + glyph::kUp + " ^" + glyph::kLeft + "^" + glyph::kRight +
+    return std::string(down) + "Upg" + up + ui::glyph::kUp + " ^" + ui::glyph::kLeft + "^" + ui::glyph::kRight +
            "   ^Add^Mod^Del^New  " + (line_ == 0 ? "|" : "^") + "Bar-to-top  ^Find  ^Trim  e~Xit";
   }
 
   void draw_box() {
-    screen::Attr h = colours::hdg(app_), nor = colours::nor(app_);
-    kr_box(app_, kNoiseHeadRow, kBoxLeft, kNoiseHeadRow + 13, kBoxLeft + 33);
+    screen::Attr h = ui::colours::hdg(app_), nor = ui::colours::nor(app_);
+    ui::kr_box(app_, kNoiseHeadRow, kBoxLeft, kNoiseHeadRow + 13, kBoxLeft + 33);
     struct Line {
       const char* text;
       std::vector<const char*> plain;  // the parts in the normal colour
@@ -141,22 +141,22 @@ class NoiseScreen {
 
   void draw_line(int i) {
     int row = kNoiseHeadRow + 1 + i;
-    app_.scr.clear_rect(row, 0, row, kBoxLeft - 1, colours::nor(app_));
+    app_.scr.clear_rect(row, 0, row, kBoxLeft - 1, ui::colours::nor(app_));
     int idx = top_ + i;
     if (idx >= n()) return;
     t_->go_to(rows_[static_cast<size_t>(idx)]);
     bool hl = i == line_;
-    screen::Attr base = hl ? colours::hdg(app_) : colours::nor(app_), inv = colours::inv(app_);
-    if (t_->deleted()) app_.scr.say(row, 0, "*", colours::fls(app_));
+    screen::Attr base = hl ? ui::colours::hdg(app_) : ui::colours::nor(app_), inv = ui::colours::inv(app_);
+    if (t_->deleted()) app_.scr.say(row, 0, "*", ui::colours::fls(app_));
     app_.scr.say(row, kNoiseWordCol, fit(text(*t_, "word"), 16), hl && order_ == 4 ? inv : base);
     app_.scr.say(row, kNoisePerEntCol, per_ent_name(text(*t_, "per_ent")), hl && order_ == 2 ? inv : base);
     app_.scr.say(row, kNoiseAttrCol, attr_name(text(*t_, "attr")), hl && order_ == 3 ? inv : base);
   }
 
   void draw() {
-    kr_clear(app_);
-    kr_stit(app_, 0, "Maintain \"noise\" words");
-    app_.scr.say(kNoiseHeadRow, kNoiseWordCol, "word             Per/Ent  Attribute", colours::hdg(app_));
+    ui::kr_clear(app_);
+    ui::kr_stit(app_, 0, "Maintain \"noise\" words");
+    app_.scr.say(kNoiseHeadRow, kNoiseWordCol, "word             Per/Ent  Attribute", ui::colours::hdg(app_));
     for (int i = 0; i < kNoiseLines; ++i) draw_line(i);
     draw_box();
     if (on_row()) t_->go_to(highlighted());
@@ -166,22 +166,22 @@ class NoiseScreen {
   void act(char k) {
     const int page = kNoiseLines - 1;
     switch (k) {
-      case glyph::kDown:
+      case ui::glyph::kDown:
         if (last_row()) break;
         if (line_ < page) ++line_;
         else ++top_;
         break;
-      case glyph::kUp:
+      case ui::glyph::kUp:
         if (first_row()) break;
         if (line_ > 0) --line_;
         else --top_;
         break;
-      case glyph::kPgDn:
+      case ui::glyph::kPgDn:
         if (last_row()) break;
         if (line_ == page) top_ = current();
         line_ = std::min(page, n() - 1 - top_);
         break;
-      case glyph::kPgUp:
+      case ui::glyph::kPgUp:
         if (first_row()) break;
         if (line_ == 0) top_ = std::max(0, top_ - page);
         line_ = 0;
@@ -192,13 +192,13 @@ class NoiseScreen {
           line_ = 0;
         }
         break;
-      case glyph::kRight: set_order(order_ == 4 ? 2 : order_ == 2 ? 3 : 4); break;
-      case glyph::kLeft: set_order(order_ == 4 ? 3 : order_ == 3 ? 2 : 4); break;
+      case ui::glyph::kRight: set_order(order_ == 4 ? 2 : order_ == 2 ? 3 : 4); break;
+      case ui::glyph::kLeft: set_order(order_ == 4 ? 3 : order_ == 3 ? 2 : 4); break;
       case 'A': edit('A'); break;
       case 'N': edit('N'); break;
       case 'M':
         if (on_row()) edit('M');
-        else ring_bell(app_);
+        else ui::ring_bell(app_);
         break;
       case 'D': toggle_mark(); break;
       case 'F': find(); break;
@@ -209,14 +209,14 @@ class NoiseScreen {
 
   void toggle_mark() {
     if (!on_row()) {
-      ring_bell(app_);
+      ui::ring_bell(app_);
       return;
     }
     t_->go_to(highlighted());
     if (t_->deleted()) {
       t_->recall();
     } else if (t_->reccount() <= 1) {
-      ring_bell(app_);
+      ui::ring_bell(app_);
     } else {
       t_->delete_record();
     }
@@ -258,15 +258,15 @@ class NoiseScreen {
     uint32_t except = how == 'M' ? rec : 0;
     const int row = kNoiseHeadRow + 1 + line_;
     for (;;) {
-      app_.scr.clear_rect(row, 0, row, kBoxLeft - 1, colours::nor(app_));
-      Form f(app_);
-      f.text(row, kNoiseWordCol, word, 16).check([&] { return kr_valid(app_, word_ok(word, except)); });
-      f.text(row, kNoisePerEntCol, pe, 1).capitals().check([&] { return kr_valid(app_, per_ent_ok(pe)); });
-      f.text(row, kNoiseAttrCol, attr, 1).capitals().check([&] { return kr_valid(app_, attr_ok(attr, word)); });
-      if (kr_read(app_, f) == ReadEnd::escape) return;
+      app_.scr.clear_rect(row, 0, row, kBoxLeft - 1, ui::colours::nor(app_));
+      ui::Form f(app_);
+      f.text(row, kNoiseWordCol, word, 16).check([&] { return ui::kr_valid(app_, word_ok(word, except)); });
+      f.text(row, kNoisePerEntCol, pe, 1).capitals().check([&] { return ui::kr_valid(app_, per_ent_ok(pe)); });
+      f.text(row, kNoiseAttrCol, attr, 1).capitals().check([&] { return ui::kr_valid(app_, attr_ok(attr, word)); });
+      if (ui::kr_read(app_, f) == ui::ReadEnd::escape) return;
       // A read ended by a page key leaves the later fields unchecked: all three must pass.
       if (word_ok(word, except) && per_ent_ok(pe) && attr_ok(attr, word)) break;
-      kr_beep(app_);
+      ui::kr_beep(app_);
     }
     std::vector<std::pair<std::string, Value>> values = {
         {"word", Value(fit(ltrim(word), 16))}, {"per_ent", Value(pe)}, {"attr", Value(attr)}};
@@ -283,14 +283,14 @@ class NoiseScreen {
   }
 
   bool prompt(const std::string& text, std::string& value, int width) {
-    app_.scr.clear_rect(24, 0, 24, 79, colours::nor(app_));
-    app_.scr.say(24, 1, text, colours::hdg(app_));
+    app_.scr.clear_rect(24, 0, 24, 79, ui::colours::nor(app_));
+    app_.scr.say(24, 1, text, ui::colours::hdg(app_));
     app_.vars.set("m_cmenu", std::string());
     value = std::string(static_cast<size_t>(width), ' ');
-    Form f(app_);
-    Field& fld = f.text(24, 2 + static_cast<int>(text.size()), value, width);
+    ui::Form f(app_);
+    ui::Field& fld = f.text(24, 2 + static_cast<int>(text.size()), value, width);
     if (width == 1) fld.capitals();
-    return kr_read(app_, f) != ReadEnd::escape;
+    return ui::kr_read(app_, f) != ui::ReadEnd::escape;
   }
 
   void find() {
@@ -300,7 +300,7 @@ class NoiseScreen {
                             : prompt("Please enter J/P/S to find", key, 1);
     if (!ok) return;
     key = upper(key);
-    kr_fnd(app_, "*", key);
+    ui::kr_fnd(app_, "*", key);
     if (t_->eof()) return;
     uint32_t rec = static_cast<uint32_t>(t_->recno());
     auto it = std::find(rows_.begin(), rows_.end(), rec);
@@ -314,8 +314,8 @@ class NoiseScreen {
       t_->go_to(highlighted());
       key = key_of_current();
     }
-    krevmsg(app_, "Please wait");
-    kr_pack(app_);
+    ui::krevmsg(app_, "Please wait");
+    ui::kr_pack(app_);
     // The pack reopens three index files; the word index in capitals is the fourth.
     t_ = app_.tables.current();
     if (t_->index_count() < 4) t_ = &open_nse(app_);
@@ -327,11 +327,11 @@ class NoiseScreen {
       top_ = line_ = 0;
       return;
     }
-    if (key.empty() || !t_->seek(Value(key))) kr_fnd(app_, "*", key);
+    if (key.empty() || !t_->seek(Value(key))) ui::kr_fnd(app_, "*", key);
     place(t_->eof() ? rows_.front() : static_cast<uint32_t>(t_->recno()));
   }
 
-  App& app_;
+  ui::App& app_;
   Table* t_;
   int order_ = 4;
   std::vector<uint32_t> rows_;  // record numbers in the current order
@@ -342,8 +342,8 @@ class NoiseScreen {
 
 }  // namespace
 
-void kr_nse1(App& app) {
-  ModuleScope scope(app, "kr_nse1");
+void kr_nse1(ui::App& app) {
+  ui::ModuleScope scope(app, "kr_nse1");
   Table* t = app.tables.find("nse");
   if (t) {
     app.tables.select(std::string("nse"));
@@ -352,7 +352,7 @@ void kr_nse1(App& app) {
     t = &open_nse(app);
   }
   struct Leave {
-    App& app;
+    ui::App& app;
     ~Leave() {
       if (Table* n = app.tables.find("nse")) n->set_order(1);
       names::forget_name_tables(app);
@@ -361,4 +361,4 @@ void kr_nse1(App& app) {
   NoiseScreen(app, *t).run();
 }
 
-}  // namespace krev
+}  // namespace krev::reference

@@ -7,9 +7,9 @@
 // kNoisePerEntCol, "Joiner"/"Prefix"/"Suffix"/"Word" at kNoiseAttrCol; the explaining box on
 // the right; the hot-key message on row 24.
 #pragma once
-#include "toolkit/app.h"
+#include "ui/app.h"
 
-namespace krev {
+namespace krev::reference {
 
 inline constexpr int kNoiseHeadRow = 3;
 inline constexpr int kNoiseLines = 16;
@@ -21,6 +21,6 @@ inline constexpr int kNoiseAttrCol = 27;
 // kr_nse_p, kr_nse_a, kr_nse_u) under alias nse unless that alias is open; a table that cannot
 // be opened throws the table store's error. On leaving the table stays open in order 1, and the
 // program's loaded name tables are let go so that the next greeting reads the words afresh.
-void kr_nse1(App& app);
+void kr_nse1(ui::App& app);
 
-}  // namespace krev
+}  // namespace krev::reference

@@ -7,9 +7,9 @@
 #include "platform/table/table.h"
 #include "platform/table/workareas.h"
 #include "support/driver.h"
-#include "toolkit/colours.h"
+#include "ui/colours.h"
 
-namespace krev {
+namespace krev::reference {
 namespace {
 
 using names::rtrim;
@@ -33,10 +33,10 @@ struct NoiseScreenTest : ::testing::Test {
       t.append({{"word", Value(std::string(r[0]))}, {"per_ent", Value(std::string(r[1]))}, {"attr", Value(std::string(r[2]))}});
     t.close();
   }
-  App& app() { return s.app(); }
+  ui::App& app() { return s.app(); }
   Session::Result run(const std::string& keys) {
     s.keys(keys);
-    return s.run([](App& a) { kr_nse1(a); });
+    return s.run([](ui::App& a) { kr_nse1(a); });
   }
   // Window line I as shown: "*" or blank, word, Per/Ent, attribute.
   std::string line(int i) { return rtrim(s.row(kNoiseHeadRow + 1 + i).substr(0, 34)); }
@@ -44,7 +44,7 @@ struct NoiseScreenTest : ::testing::Test {
   int highlighted() {
     for (int i = 0; i < kNoiseLines; ++i)
       for (int c : {kNoiseWordCol, kNoisePerEntCol, kNoiseAttrCol})
-        if (s.cell(kNoiseHeadRow + 1 + i, c).attr == colours::inv(app())) return i;
+        if (s.cell(kNoiseHeadRow + 1 + i, c).attr == ui::colours::inv(app())) return i;
     return -1;
   }
   std::string word_at(int i) { return rtrim(s.row(kNoiseHeadRow + 1 + i).substr(kNoiseWordCol, 16)); }
@@ -61,9 +61,9 @@ TEST_F(NoiseScreenTest, OpensInWordOrderAndMovesTheBar) {
   EXPECT_EQ(line(0), " &                Person   Joiner");
   EXPECT_EQ(line(2), " Association      Entity   Word");
   EXPECT_EQ(highlighted(), 0);
-  EXPECT_EQ(s.cell(kNoiseHeadRow + 1, kNoiseWordCol).attr, colours::inv(app()));  // the key of order 4
+  EXPECT_EQ(s.cell(kNoiseHeadRow + 1, kNoiseWordCol).attr, ui::colours::inv(app()));  // the key of order 4
   // On the first row the up arrow, PgUp and Bar-to-top are shown plain, and do nothing.
-  EXPECT_EQ(s.cell(24, static_cast<int>(s.raw_row(24).find("Bar"))).attr, colours::hdg(app()));
+  EXPECT_EQ(s.cell(24, static_cast<int>(s.raw_row(24).find("Bar"))).attr, ui::colours::hdg(app()));
   run("{Up}{PgUp}b");
   EXPECT_EQ(highlighted(), 0);
   EXPECT_EQ(word_at(0), "&");
@@ -98,13 +98,13 @@ TEST_F(NoiseScreenTest, OrdersFindAndTheKeyShown) {
   run("{Down}{Right}");
   EXPECT_EQ(highlighted(), 1);
   EXPECT_EQ(word_at(1), "and");
-  EXPECT_EQ(s.cell(kNoiseHeadRow + 2, kNoisePerEntCol).attr, colours::inv(app()));
+  EXPECT_EQ(s.cell(kNoiseHeadRow + 2, kNoisePerEntCol).attr, ui::colours::inv(app()));
   run("{Right}fp");  // the first person word
   EXPECT_EQ(highlighted(), 0);
   EXPECT_EQ(line(0), " &                Person   Joiner");
   run("{Right}{Right}fs");  // attribute order: the first suffix
   EXPECT_EQ(line(0), " Inc              Entity   Suffix");
-  EXPECT_EQ(s.cell(kNoiseHeadRow + 1, kNoiseAttrCol).attr, colours::inv(app()));
+  EXPECT_EQ(s.cell(kNoiseHeadRow + 1, kNoiseAttrCol).attr, ui::colours::inv(app()));
   run("{Left}fs");  // left from word order goes to attribute order
   EXPECT_EQ(line(0), " Inc              Entity   Suffix");
   run("fmrs{Enter}");
@@ -165,11 +165,11 @@ TEST_F(NoiseScreenTest, DeleteMarksTrimAndLeaving) {
   EXPECT_EQ(word_at(1), "Church");
   EXPECT_EQ(word_at(2), "de");
   // Leaving: order 1, the table stays open, the loaded name tables are let go.
-  app().name_tables = std::make_shared<names::NameTables>();
+  app().slots.set(std::make_shared<names::NameTables>());
   EXPECT_TRUE(run("x").finished);
   ASSERT_NE(app().tables.find("nse"), nullptr);
   EXPECT_EQ(app().tables.find("nse")->order(), 1);
-  EXPECT_EQ(app().name_tables, nullptr);
+  EXPECT_EQ(app().slots.get<names::NameTables>(), nullptr);
 }
 
 TEST_F(NoiseScreenTest, TheLastRowCannotBeMarked) {
@@ -189,4 +189,4 @@ TEST_F(NoiseScreenTest, TheLastRowCannotBeMarked) {
 }
 
 }  // namespace
-}  // namespace krev
+}  // namespace krev::reference

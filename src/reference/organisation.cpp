@@ -2,12 +2,12 @@
 #include "platform/value/text.h"
 
 #include "platform/keys/keys.h"
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
-#include "toolkit/fields.h"
-#include "toolkit/menu.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
+#include "ui/fields.h"
+#include "ui/menu.h"
 
-namespace krev {
+namespace krev::reference {
 
 namespace {
 
@@ -56,19 +56,19 @@ std::string category_name(const std::string& m_cats, char letter) {
   return std::string(13, ' ');
 }
 
-void krev92a(App& app) {
-  ModuleScope scope(app, "krev92a");
-  const screen::Attr nor = colours::nor(app);
-  kr_clear(app);
-  kr_stit(app, 0, "User name, CATegory names and Options");
+void krev92a(ui::App& app) {
+  ui::ModuleScope scope(app, "krev92a");
+  const screen::Attr nor = ui::colours::nor(app);
+  ui::kr_clear(app);
+  ui::kr_stit(app, 0, "User name, CATegory names and Options");
 
   // The organisation name.
   std::string coy = pad(app.vars.text("m_coy"), 18);
   app.scr.say(3, 5, "Your user name (shown on titles & reports)", nor);
   {
-    Form form(app);
+    ui::Form form(app);
     form.text(3, 49, coy, 18).name("m_coy");
-    kr_read(app, form);
+    ui::kr_read(app, form);
   }
   app.vars.set("m_coy", rtrim(coy));
 
@@ -80,14 +80,14 @@ void krev92a(App& app) {
   for (std::string& r : rests) r = pad(r, 12);
   for (int n = 0; n < 9; ++n) app.scr.say(11 + n, 45, std::string(1, kCategoryLetters[n]), nor);
   for (;;) {
-    Form form(app);
+    ui::Form form(app);
     for (int n = 0; n < 9; ++n) form.text(11 + n, 46, rests[static_cast<size_t>(n)], 12).name("m_cat" + std::to_string(n + 1));
-    kr_read(app, form);
+    ui::kr_read(app, form);
     bool wrong = false;
     for (const std::string& r : rests) wrong = wrong || !category_rest_valid(r);
     app.vars.set("m_cats", build_categories(rests));
     if (!wrong) break;
-    krevmsg(app, "*Any ^k^e^y to correct errors");
+    ui::krevmsg(app, "*Any ^k^e^y to correct errors");
     if (app.kb.last_key() == keys::kEsc) {
       if (cats_before.defined()) app.vars.set("m_cats", cats_before);
       else app.vars.release("m_cats");
@@ -101,13 +101,13 @@ void krev92a(App& app) {
   std::string lu = app.vars.text("m_pc_lu", "Y");
   lu = pad(lu.empty() ? "Y" : lu, 1);
   {
-    Form form(app);
-    form.text(21, 45, lu, 1).name("m_pc_lu").capitals().check([&] { return kr_valid(app, lu == "Y" || lu == "N"); });
-    kr_read(app, form);
+    ui::Form form(app);
+    form.text(21, 45, lu, 1).name("m_pc_lu").capitals().check([&] { return ui::kr_valid(app, lu == "Y" || lu == "N"); });
+    ui::kr_read(app, form);
   }
   if (lu == "Y" || lu == "N") app.vars.set("m_pc_lu", lu);
   app.field_name.clear();
-  kr_clear(app);
+  ui::kr_clear(app);
 }
 
-}  // namespace krev
+}  // namespace krev::reference

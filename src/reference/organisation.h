@@ -12,9 +12,9 @@
 #include <array>
 #include <string>
 
-#include "toolkit/app.h"
+#include "ui/app.h"
 
-namespace krev {
+namespace krev::reference {
 
 // The category letters in their stored order.
 inline constexpr char kCategoryLetters[] = "ABFLMNPRS";
@@ -37,6 +37,6 @@ std::string build_categories(const std::array<std::string, 9>& rests);
 std::string category_name(const std::string& m_cats, char letter);
 
 // The user name, category names and options screen.
-void krev92a(App& app);
+void krev92a(ui::App& app);
 
-}  // namespace krev
+}  // namespace krev::reference

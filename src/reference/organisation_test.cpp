@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support/driver.h"
-#include "toolkit/draw.h"
+#include "ui/draw.h"
 
-namespace krev {
+namespace krev::reference {
 namespace {
 
 const std::string kStars = "*A*B*F*L*M*N*P*R*S*";
@@ -41,7 +41,7 @@ struct Screen92 {
   }
   test::Session::Result run(const std::string& keys) {
     s.keys(keys);
-    return s.run([](App& app) { krev92a(app); });
+    return s.run([](ui::App& app) { krev92a(app); });
   }
   std::string var(const char* n) { return s.app().vars.text(n); }
 };
@@ -60,7 +60,7 @@ TEST(Krev92a, TheOrganisationNameReachesTheTitleLine) {
   EXPECT_EQ(t.var("m_coy"), "Friends of Ulm");
   t.s.app().vars.set("m_dow", "Monday");
   t.s.app().vars.set("m_dmmy", "1 Jan 2024");
-  kr_stit(t.s.app(), 0, "*Main Menu");
+  ui::kr_stit(t.s.app(), 0, "*Main Menu");
   EXPECT_EQ(t.s.row(0).substr(0, 16), " Friends of Ulm ");
 
   struct Case { const char* stored; const char* keys; const char* after; } cases[] = {
@@ -123,4 +123,4 @@ TEST(Krev92a, TheLookUpOptionTakesOnlyYesOrNo) {
 }
 
 }  // namespace
-}  // namespace krev
+}  // namespace krev::reference

@@ -5,11 +5,12 @@
 
 #include "names/name_tables.h"
 #include "names/text.h"
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/screen/cp437.h"
 #include "platform/table/table.h"
 
-namespace krev {
+namespace krev::reference {
 
 using names::NoiseWords;
 using names::GreetingPatterns;
@@ -81,8 +82,8 @@ void build(const fs::path& home, const std::string& name, const table::Structure
     for (const auto& [stem, key] : indexes) t.index_on(key, scratch.path() / (stem + ".idx"));
     t.close();
   }
-  for (const auto& [stem, key] : indexes) fs::rename(scratch.path() / (stem + ".idx"), home / (stem + ".idx"));
-  fs::rename(dbf, home / (name + ".dbf"));
+  for (const auto& [stem, key] : indexes) os::rename_durably(scratch.path() / (stem + ".idx"), home / (stem + ".idx"));
+  os::rename_durably(dbf, home / (name + ".dbf"));
 }
 
 }  // namespace
@@ -115,4 +116,4 @@ void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
         });
 }
 
-}  // namespace krev
+}  // namespace krev::reference

@@ -8,7 +8,7 @@
 
 #include "platform/table/field.h"
 
-namespace krev {
+namespace krev::reference {
 
 namespace fs = std::filesystem;
 
@@ -31,4 +31,4 @@ std::vector<CountryRow> parse_countries(std::string_view utf8_text);
 // store's errors for a failed write.
 void install_reference_tables(const fs::path& home, const fs::path& data_dir);
 
-}  // namespace krev
+}  // namespace krev::reference

@@ -12,7 +12,7 @@
 #include "platform/table/workareas.h"
 #include "support/driver.h"
 
-namespace krev {
+namespace krev::reference {
 namespace {
 
 class Home {
@@ -113,7 +113,7 @@ TEST(ReferenceTables, NameTablesLoadFromTheInstalledTablesAndKeepCounts) {
 TEST(ReferenceTables, TheRunningProgramLoadsTheNameTablesOnceAndReadsThemWhereTheyAreOpen) {
   test::Session s;
   install_reference_tables(s.home(), KREV_DATA_DIR);
-  App& app = s.app();
+  ui::App& app = s.app();
   names::NameTables& first = names::name_tables(app);
   EXPECT_EQ(&names::name_tables(app), &first);
   EXPECT_EQ(names::kr_nse2(first.noise, "&"), "PJ");
@@ -123,7 +123,7 @@ TEST(ReferenceTables, TheRunningProgramLoadsTheNameTablesOnceAndReadsThemWhereTh
   nse.replace("per_ent", Value(std::string("E")));
   std::string word = names::rtrim(nse.get("word").text());
   names::forget_name_tables(app);
-  EXPECT_EQ(app.name_tables, nullptr);
+  EXPECT_EQ(app.slots.get<names::NameTables>(), nullptr);
   EXPECT_EQ(names::kr_nse2(names::name_tables(app).noise, word).substr(0, 1), "E");
 }
 
@@ -135,4 +135,4 @@ TEST(ReferenceTables, MalformedTextIsRefused) {
 }
 
 }  // namespace
-}  // namespace krev
+}  // namespace krev::reference

@@ -1,19 +1,19 @@
 #include "shell/areas.h"
 
 #include "reference/housekeeping.h"
-#include "toolkit/dates_screen.h"
-#include "toolkit/file_browse.h"
-#include "toolkit/menu.h"
+#include "dates/dates_screen.h"
+#include "output/file_browse.h"
+#include "ui/menu.h"
 
 namespace krev::shell {
 
 std::vector<Area> areas() {
   return {
       {'C', "krev35a", "The Cen-&-Flags menu is", {}},
-      {'D', "krev13a", "Dates are", [](App& app) { krev13a(app, "Ask"); }},
+      {'D', "krev13a", "Dates are", [](ui::App& app) { dates::krev13a(app, "Ask"); }},
       {'E', "krev30a", "Extracts and reports are", {}},
-      {'F', "kr_fb1", "File browsing is", [](App& app) { kr_fb1(app); }},
-      {'H', "krev90a", "Housekeeping is", [](App& app) { krev90a(app); }},
+      {'F', "kr_fb1", "File browsing is", [](ui::App& app) { output::kr_fb1(app); }},
+      {'H', "krev90a", "Housekeeping is", [](ui::App& app) { reference::krev90a(app); }},
       {'I', "kr_imex1", "Importing and exporting are", {}},
       {'N', "krevna0", "Names & Addresses are", {}},
       {'R', "krevfx1", "Reindex and check are", {}},
@@ -32,13 +32,13 @@ std::string not_available_message(const Area& area) {
   return " " + area.subject + " not available in this version.  <Any key>";
 }
 
-void run_area(App& app, const Area& area) {
+void run_area(ui::App& app, const Area& area) {
   if (area.run) {
     area.run(app);
     return;
   }
-  ModuleScope scope(app, area.module);
-  kr_mnu(app, 24, 0, "", "0", not_available_message(area), 0);
+  ui::ModuleScope scope(app, area.module);
+  ui::kr_mnu(app, 24, 0, "", "0", not_available_message(area), 0);
 }
 
 }  // namespace krev::shell

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/app.h"
+#include "ui/app.h"
 
 namespace krev::shell {
 
@@ -14,7 +14,7 @@ struct Area {
   char key = 0;              // the choice letter: C, D, E, F, H, I, N, R, T or W
   std::string module;        // the root routine's name ("krev70a")
   std::string subject;       // how the message names it, with its verb ("Transactions are")
-  std::function<void(App&)> run;  // the root; empty when the area is not available
+  std::function<void(ui::App&)> run;  // the root; empty when the area is not available
 };
 
 // The areas of this version, in menu order.
@@ -28,6 +28,6 @@ std::string not_available_message(const Area& area);
 
 // Runs AREA's root, or, when it has none, shows the not-available message on row 24 and waits
 // for any key (which becomes the last key pressed).
-void run_area(App& app, const Area& area);
+void run_area(ui::App& app, const Area& area);
 
 }  // namespace krev::shell

@@ -2,17 +2,17 @@
 
 #include <random>
 
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
-#include "toolkit/menu.h"
-#include "toolkit/quit.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
+#include "ui/menu.h"
+#include "ui/quit.h"
 
 namespace krev::shell {
 
 namespace {
 
 // The day of the month of m_yymd: its last two characters.
-std::string day_of_month(const App& app) {
+std::string day_of_month(const ui::App& app) {
   const Value& v = app.vars.get("m_yymd");
   std::string ymd = v.is_date() ? v.date().yyyymmdd() : app.vars.text("m_yymd");
   return ymd.size() >= 2 ? ymd.substr(ymd.size() - 2) : ymd;
@@ -24,13 +24,13 @@ std::string trim_right(std::string s) {
 }
 
 // Draws TEXT again over itself, highlighted, where it stands in LINE drawn at (ROW, COL).
-void highlight(App& app, int row, int col, const std::string& line, const std::string& text) {
+void highlight(ui::App& app, int row, int col, const std::string& line, const std::string& text) {
   size_t at = line.find(text);
-  if (at != std::string::npos) app.scr.say(row, col + static_cast<int>(at), text, colours::inv(app));
+  if (at != std::string::npos) app.scr.say(row, col + static_cast<int>(at), text, ui::colours::inv(app));
 }
 
 // The menu line " <Any key>" waiting at most SECONDS ("0": no limit).
-void any_key(App& app, const std::string& seconds) { kr_mnu(app, 24, 0, "", seconds, " <Any key>", 0); }
+void any_key(ui::App& app, const std::string& seconds) { ui::kr_mnu(app, 24, 0, "", seconds, " <Any key>", 0); }
 
 }  // namespace
 
@@ -52,12 +52,12 @@ const std::vector<std::string>& maxims() {
   return m;
 }
 
-void kr_150(App& app) {
-  ModuleScope scope(app, "kr_150");
+void kr_150(ui::App& app) {
+  ui::ModuleScope scope(app, "kr_150");
   const std::string day = day_of_month(app);
   if (day != "02" && day != "15") return;
-  const screen::Attr nor = colours::nor(app);
-  app.scr.say(3, 9, "      A T    T H E    A B S O L U T E    M I N I M U M       ", colours::inv(app));
+  const screen::Attr nor = ui::colours::nor(app);
+  app.scr.say(3, 9, "      A T    T H E    A B S O L U T E    M I N I M U M       ", ui::colours::inv(app));
   struct Line {
     int row;
     const char* text;
@@ -81,34 +81,34 @@ void kr_150(App& app) {
   any_key(app, "0");
 }
 
-void draw_maxim(App& app, const std::string& maxim) {
+void draw_maxim(ui::App& app, const std::string& maxim) {
   const std::string m = trim_right(maxim);
   const int len = static_cast<int>(m.size());
   const int col = (80 - len) / 2;
-  kr_clrto(app, 8, col - 3, 10, col + len - 1 + 3);
-  kr_box(app, 8, col - 2, 10, col + len + 1);
-  app.scr.say(9, col, m, colours::nor(app));
+  ui::kr_clrto(app, 8, col - 3, 10, col + len - 1 + 3);
+  ui::kr_box(app, 8, col - 2, 10, col + len + 1);
+  app.scr.say(9, col, m, ui::colours::nor(app));
 }
 
-void kr_200(App& app) {
-  ModuleScope scope(app, "kr_200");
+void kr_200(ui::App& app) {
+  ui::ModuleScope scope(app, "kr_200");
   const std::string day = day_of_month(app);
   if (day == "03" || day == "18") {
-    kr_clear(app);
-    kr_box(app, 7, 35, 16, 44, "", colours::nor(app));
+    ui::kr_clear(app);
+    ui::kr_box(app, 7, 35, 16, 44, "", ui::colours::nor(app));
     const char* words[] = {"HAVE", "YOU", "BACKED", "UP", "THIS", "WEEK?"};
-    for (int i = 0; i < 6; ++i) app.scr.say(9 + i, 37, words[i], colours::nor(app));
+    for (int i = 0; i < 6; ++i) app.scr.say(9 + i, 37, words[i], ui::colours::nor(app));
     any_key(app, "10");
   }
-  kr_clear(app);
+  ui::kr_clear(app);
   std::uniform_int_distribution<size_t> pick(0, maxims().size() - 1);
   draw_maxim(app, maxims()[pick(app.rng)]);
   any_key(app, "15");
 }
 
-void exit_screens(App& app) {
+void exit_screens(ui::App& app) {
   kr_200(app);
-  kr_qt(app, "");
+  ui::kr_qt(app, "");
 }
 
 }  // namespace krev::shell

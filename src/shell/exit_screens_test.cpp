@@ -7,7 +7,7 @@
 #include "platform/os/files.h"
 #include "shell/install.h"
 #include "support/driver.h"
-#include "toolkit/quit.h"
+#include "ui/quit.h"
 
 namespace krev::shell {
 namespace {
@@ -31,7 +31,7 @@ TEST(Maxims, AreCentredInTheirFrame) {
   } cases[] = {{std::string(74, 'm'), 3}, {std::string(73, 'm'), 3}, {"Patience.   ", 35}};
   for (const auto& c : cases) {
     test::Session s;
-    s.run([&](App& app) { draw_maxim(app, c.text); });
+    s.run([&](ui::App& app) { draw_maxim(app, c.text); });
     const std::string shown = c.text.substr(0, c.text.find_last_not_of(' ') + 1);
     const int len = static_cast<int>(shown.size());
     EXPECT_EQ(s.raw_row(9).substr(c.col, len), shown);
@@ -60,7 +60,7 @@ TEST(BackupReminder, OnlyOnThe2ndAndThe15thAndWaitsForAKey) {
   for (int day : {1, 2, 3, 12, 15, 25}) {
     Exit e(day);
     const bool shows = day == 2 || day == 15;
-    auto r = e.s.run([](App& app) { kr_150(app); });
+    auto r = e.s.run([](ui::App& app) { kr_150(app); });
     EXPECT_EQ(r.script_ended, shows) << day;
     EXPECT_EQ(e.s.contains("A T    T H E    A B S O L U T E    M I N I M U M"), shows) << day;
     if (shows) {
@@ -88,10 +88,10 @@ TEST(ExitScreens, TheBackupQuestionOnThe3rdAndThe18thThenAMaximAndTheEnd) {
     // Both waits run out by themselves.
     e.s.keys(asks ? "{NoKey}{NoKey}" : "{NoKey}");
     int code = -1;
-    auto r = e.s.run([&](App& app) {
+    auto r = e.s.run([&](ui::App& app) {
       try {
         exit_screens(app);
-      } catch (const ProgramEnd& end) {
+      } catch (const ui::ProgramEnd& end) {
         code = end.code;
       }
     });
@@ -112,10 +112,10 @@ TEST(ExitScreens, TheMaximWaitsAtMost15SecondsAndAnyKeyEndsIt) {
   Exit e(10);
   e.s.keys("q");
   bool ended = false;
-  auto r = e.s.run([&](App& app) {
+  auto r = e.s.run([&](ui::App& app) {
     try {
       exit_screens(app);
-    } catch (const ProgramEnd&) {
+    } catch (const ui::ProgramEnd&) {
       ended = true;
     }
   });
@@ -129,7 +129,7 @@ TEST(ExitScreens, EveryMaximCanComeUp) {
   std::set<std::string> seen;
   for (int i = 0; i < 400 && seen.size() < 12; ++i) {
     e.s.keys("q");
-    e.s.run([&](App& app) { kr_200(app); });
+    e.s.run([&](ui::App& app) { kr_200(app); });
     for (const auto& m : maxims())
       if (e.s.showed(m)) seen.insert(m);
   }

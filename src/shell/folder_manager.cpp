@@ -10,21 +10,21 @@
 #include "shell/folder_ops.h"
 #include "shell/open_folder.h"
 #include "shell/settings.h"
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
-#include "toolkit/error_handler.h"
-#include "toolkit/fields.h"
-#include "toolkit/help.h"
-#include "toolkit/menu.h"
-#include "toolkit/quit.h"
-#include "toolkit/stacks.h"
-#include "toolkit/tables.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
+#include "ui/error_handler.h"
+#include "ui/fields.h"
+#include "ui/help.h"
+#include "ui/menu.h"
+#include "ui/quit.h"
+#include "ui/stacks.h"
+#include "ui/tables.h"
 
 namespace krev::shell {
 
 namespace {
 
-const std::string kEnterGlyph = glyph::kEnter;
+const std::string kEnterGlyph = ui::glyph::kEnter;
 constexpr const char* kWarning = "BEWARE!  Press F1 to understand this action's consequences";
 
 // A new pass of the folder manager begins.
@@ -32,11 +32,11 @@ struct NewPass {};
 
 class FolderManager {
  public:
-  FolderManager(App& app, const FolderManagerHooks& hooks) : app_(app), hooks_(hooks) {}
+  FolderManager(ui::App& app, const FolderManagerHooks& hooks) : app_(app), hooks_(hooks) {}
 
   [[noreturn]] void run() {
-    ModuleScope scope(app_, "kr_fldr");
-    HelpContext help(app_, "FLDR");  // F1 while a menu line or message waits
+    ui::ModuleScope scope(app_, "kr_fldr");
+    ui::HelpContext help(app_, "FLDR");  // F1 while a menu line or message waits
     for (;;) {
       try {
         pass();
@@ -46,7 +46,7 @@ class FolderManager {
   }
 
  private:
-  App& app_;
+  ui::App& app_;
   const FolderManagerHooks& hooks_;
   std::vector<std::string> folders_;  // listed, at most 16
   int current_ = 0;                   // the highlighted one
@@ -60,7 +60,7 @@ class FolderManager {
   void pass() {
     environment();
     settings();
-    app_.scr.clear(colours::nor(app_));
+    app_.scr.clear(ui::colours::nor(app_));
     title();
     read_list();
     draw_list();
@@ -80,7 +80,7 @@ class FolderManager {
     app_.tables.set_exclusive_default(true);
     app_.scr.show_cursor(false);
     app_.kb.arm_escape(false);
-    app_.kb.bind(keys::kF1, [this] { kr_help1(app_, "FLDR"); });
+    app_.kb.bind(keys::kF1, [this] { ui::kr_help1(app_, "FLDR"); });
     for (int n = 3; n <= 10; ++n) app_.kb.program_function_key(n, "");
   }
 
@@ -91,9 +91,9 @@ class FolderManager {
     } catch (const MemFileError& e) {
       std::string m = e.what();
       if (m.size() > 80) m = m.substr(m.size() - 80);
-      kr_qt(app_, "The settings file krev.mem cannot be read.//" + m + "//Nothing has been changed.", 1);
+      ui::kr_qt(app_, "The settings file krev.mem cannot be read.//" + m + "//Nothing has been changed.", 1);
     }
-    screen_stack_reset(app_);
+    ui::screen_stack_reset(app_);
     v().set("m_cmenu", std::string());
     v().set("m_test", false);
     if (!v().get("m_yymd").is_text()) v().set("m_yymd", today().yyyymmdd());
@@ -106,10 +106,10 @@ class FolderManager {
   // 3. The title and the F1 box.
   void title() {
     const std::string t = "Krev Folders";
-    app_.scr.say(0, (80 - static_cast<int>(t.size())) / 2, t, colours::inv(app_));
-    kr_box(app_, 0, 74, 3, 79);
-    app_.scr.say(1, 75, " F1 ", colours::hdg(app_));
-    app_.scr.say(2, 75, "Help", colours::hdg(app_));
+    app_.scr.say(0, (80 - static_cast<int>(t.size())) / 2, t, ui::colours::inv(app_));
+    ui::kr_box(app_, 0, 74, 3, 79);
+    app_.scr.say(1, 75, " F1 ", ui::colours::hdg(app_));
+    app_.scr.say(2, 75, "Help", ui::colours::hdg(app_));
   }
 
   // 4. The folder list; the first folder is made when there is none.
@@ -138,8 +138,8 @@ class FolderManager {
     left_ = (80 - width_) / 2;
     top_ = std::max(3, (24 - (n + 2)) / 2);
     menu_row_ = top_ + n + 1;
-    kr_box(app_, top_, left_, menu_row_, left_ + width_ - 1, "\xDB");
-    app_.scr.clear_rect(top_ + 1, left_ + 1, menu_row_ - 1, left_ + width_ - 2, colours::nor(app_));
+    ui::kr_box(app_, top_, left_, menu_row_, left_ + width_ - 1, "\xDB");
+    app_.scr.clear_rect(top_ + 1, left_ + 1, menu_row_ - 1, left_ + width_ - 2, ui::colours::nor(app_));
     for (int i = 0; i < n; ++i) draw_name(i);
   }
 
@@ -147,7 +147,7 @@ class FolderManager {
     const std::string& name = folders_[static_cast<size_t>(i)];
     std::string cell = " " + name + std::string(std::max<size_t>(0, 9 - std::min<size_t>(9, name.size())), ' ');
     app_.scr.say(top_ + 1 + i, (80 - static_cast<int>(cell.size())) / 2, cell,
-                 i == current_ ? colours::inv(app_) : colours::nor(app_));
+                 i == current_ ? ui::colours::inv(app_) : ui::colours::nor(app_));
   }
 
   bool any_folder() const { return !folders_.empty(); }
@@ -165,7 +165,7 @@ class FolderManager {
       const std::string name = it->path().filename().string();
       std::optional<fs::path> same = os::find_nocase(app_.home, name);
       if (!same || !fs::is_regular_file(*same, e2)) continue;
-      kr_pop_m(app_, 3, 2,
+      ui::kr_pop_m(app_, 3, 2,
                name + " exists in \\krev02\\ and \\krev02\\" + highlighted() + "\\.  " +
                    "One of these files must be deleted, but first please read What's New dated "
                    "19jun2001.");
@@ -176,9 +176,9 @@ class FolderManager {
 
   void key_loop_once() {
     const bool upgrade = catalogue_index_missing(app_);
-    app_.scr.clear_rect(menu_row_ + 1, 0, 24, 79, colours::nor(app_));
+    app_.scr.clear_rect(menu_row_ + 1, 0, 24, 79, ui::colours::nor(app_));
     draw_menu(upgrade);
-    v().set("m_test", maintainer_mode(app_));
+    v().set("m_test", ui::maintainer_mode(app_));
     std::optional<keys::Key> k = app_.kb.read(0, true);
     if (!k) return;
     int code = k->code;
@@ -211,31 +211,31 @@ class FolderManager {
     }
   }
 
-  void bell() { ring_bell(app_); }
+  void bell() { ui::ring_bell(app_); }
 
   void draw_menu(bool upgrade) {
     v().set("m_cmenu", std::string());
-    kr_mnu(app_, menu_row_, left_ + 1, "", "", folder_menu_line(upgrade), 0, "\xDC");
+    ui::kr_mnu(app_, menu_row_, left_ + 1, "", "", folder_menu_line(upgrade), 0, "\xDC");
   }
 
   // Shows TEXT on the bottom row with the bell and waits for a key.
   void message(const std::string& text) {
     std::string t = text.size() > 79 ? text.substr(0, 79) : text;
-    app_.scr.clear_rect(24, 0, 24, 79, colours::nor(app_));
-    kr_mnu(app_, 24, 0, "Y", "0", t + "^", 0);
-    app_.scr.clear_rect(24, 0, 24, 79, colours::nor(app_));
+    app_.scr.clear_rect(24, 0, 24, 79, ui::colours::nor(app_));
+    ui::kr_mnu(app_, 24, 0, "Y", "0", t + "^", 0);
+    app_.scr.clear_rect(24, 0, 24, 79, ui::colours::nor(app_));
   }
 
   void please_wait() {
-    app_.scr.clear_rect(24, 0, 24, 79, colours::nor(app_));
-    app_.scr.say(24, 0, " Please wait ", colours::hdg(app_));
+    app_.scr.clear_rect(24, 0, 24, 79, ui::colours::nor(app_));
+    app_.scr.say(24, 0, " Please wait ", ui::colours::hdg(app_));
     app_.scr.refresh();
   }
 
   void warning() {
-    app_.scr.clear_rect(menu_row_ + 2, 0, menu_row_ + 2, 79, colours::nor(app_));
+    app_.scr.clear_rect(menu_row_ + 2, 0, menu_row_ + 2, 79, ui::colours::nor(app_));
     app_.scr.say(menu_row_ + 2, (80 - static_cast<int>(std::string(kWarning).size())) / 2, kWarning,
-                 colours::fls(app_));
+                 ui::colours::fls(app_));
   }
 
   // The prompt that replaces the menu line.
@@ -243,7 +243,7 @@ class FolderManager {
     v().set("m_cmenu", std::string());
     std::string t = text;
     t.resize(static_cast<size_t>(width_ - 2), ' ');
-    app_.scr.say(menu_row_, left_ + 1, t, colours::hdg(app_));
+    app_.scr.say(menu_row_, left_ + 1, t, ui::colours::hdg(app_));
   }
 
   // Reads a WIDTH-character field at column COL of the prompt row; nullopt when it is left with
@@ -251,17 +251,17 @@ class FolderManager {
   std::optional<std::string> read_field(int col, int width, std::string initial) {
     initial.resize(static_cast<size_t>(width), ' ');
     std::string value = initial;
-    Form form(app_);
+    ui::Form form(app_);
     form.text(menu_row_, left_ + 1 + col, value, width).capitals().name(width == 1 ? "ldrive" : "lfolder")
-        .check([this]() -> Verdict {
+        .check([this]() -> ui::Verdict {
           int k = app_.kb.last_key();
           if (k == keys::kEnter) return true;
           if (k >= 32 && k <= 254 && k != keys::kBackspace) return false;  // full: wait for Enter
-          return Verdict::move(1);
+          return ui::Verdict::move(1);
         });
-    ReadEnd end = kr_read(app_, form);
+    ui::ReadEnd end = ui::kr_read(app_, form);
     app_.scr.show_cursor(false);
-    if (end != ReadEnd::past_last || app_.kb.last_key() != keys::kEnter) return std::nullopt;
+    if (end != ui::ReadEnd::past_last || app_.kb.last_key() != keys::kEnter) return std::nullopt;
     std::string t = os::upper(trim_blanks(value));
     if (t.empty()) return std::nullopt;
     return t;
@@ -298,12 +298,12 @@ class FolderManager {
   // The Highlit / Krev02 choice of Backup and Restore: 'H', 'K', or nullopt.
   std::optional<char> which(const std::string& verb, const std::string& help_key) {
     v().set("m_cmenu", std::string());
-    kr_mnu(app_, menu_row_, left_ + 1, "", "", verb + " the " + kEnterGlyph + "{H}ighlit folder or the {K}rev02 folder^", 0);
+    ui::kr_mnu(app_, menu_row_, left_ + 1, "", "", verb + " the " + kEnterGlyph + "{H}ighlit folder or the {K}rev02 folder^", 0);
     for (;;) {
       std::optional<keys::Key> k = app_.kb.read(0, false);
       if (!k) continue;
       if (k->code == keys::kF1) {
-        kr_help1(app_, help_key);
+        ui::kr_help1(app_, help_key);
         continue;
       }
       if (k->code == keys::kEnter || k->code == 'h' || k->code == 'H') return 'H';
@@ -363,8 +363,8 @@ class FolderManager {
     if (!dir) return;
     const std::string name = home ? "krev02" : highlighted();
     app_.tables.close_all();
-    app_.scr.clear(colours::nor(app_));
-    app_.scr.say(0, 35, "Backing Up", colours::inv(app_));
+    app_.scr.clear(ui::colours::nor(app_));
+    app_.scr.say(0, 35, "Backing Up", ui::colours::inv(app_));
     app_.scr.refresh();
     try {
       backup_folder(app_.home, home ? "" : name, archive_path(*dir, *letter, name),
@@ -398,8 +398,8 @@ class FolderManager {
       return;
     }
     app_.tables.close_all();
-    app_.scr.clear(colours::nor(app_));
-    app_.scr.say(0, 35, "Restoring", colours::inv(app_));
+    app_.scr.clear(ui::colours::nor(app_));
+    app_.scr.say(0, 35, "Restoring", ui::colours::inv(app_));
     app_.scr.refresh();
     try {
       restore_folder(app_.home, home ? "" : name, archive, display);
@@ -485,7 +485,7 @@ class FolderManager {
     if (hooks_.open) {
       // The open folder's screens ask for their own help, not the folder manager's.
       const auto folder_help = app_.show_help;
-      install_help_key(app_);
+      ui::install_help_key(app_);
       try {
         hooks_.open(app_, name);
       } catch (...) {
@@ -500,10 +500,10 @@ class FolderManager {
   }
 
   [[noreturn]] void end() {
-    app_.scr.clear(colours::nor(app_));
+    app_.scr.clear(ui::colours::nor(app_));
     v().set("m_choice", "X");
     if (hooks_.exit) hooks_.exit(app_);
-    kr_qt(app_, "");
+    ui::kr_qt(app_, "");
   }
 
   // The maintainer's way out, without the exit screens: the settings are saved.
@@ -511,7 +511,7 @@ class FolderManager {
     v().set("m_choice", "!");
     v().set("m_test", true);
     save_settings();
-    kr_qt(app_, "");
+    ui::kr_qt(app_, "");
   }
 };
 
@@ -523,20 +523,20 @@ std::string folder_menu_line(bool upgrade) {
   return arrows + " {B}ackup {C}opy {D}elete {M}ake {R}estore " + kEnterGlyph + "{K}rev e{X}it ^";
 }
 
-bool catalogue_index_missing(const App& app) {
+bool catalogue_index_missing(const ui::App& app) {
   return !os::find_nocase(app.home, "kr_texts.idx").has_value();
 }
 
 FolderManagerHooks default_folder_manager_hooks() {
   FolderManagerHooks h;
-  h.open = [](App& app, const std::string& folder) { open_folder(app, folder); };
-  h.exit = [](App& app) { exit_screens(app); };
+  h.open = [](ui::App& app, const std::string& folder) { open_folder(app, folder); };
+  h.exit = [](ui::App& app) { exit_screens(app); };
   h.today = [] { return Date::today(); };
   return h;
 }
 
-void kr_fldr(App& app) { kr_fldr(app, default_folder_manager_hooks()); }
+void kr_fldr(ui::App& app) { kr_fldr(app, default_folder_manager_hooks()); }
 
-void kr_fldr(App& app, const FolderManagerHooks& hooks) { FolderManager(app, hooks).run(); }
+void kr_fldr(ui::App& app, const FolderManagerHooks& hooks) { FolderManager(app, hooks).run(); }
 
 }  // namespace krev::shell

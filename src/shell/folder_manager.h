@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/value/date.h"
-#include "toolkit/app.h"
+#include "ui/app.h"
 
 namespace krev::shell {
 
@@ -18,22 +18,22 @@ inline constexpr int kListedFolders = 16;
 // What the folder manager calls outside itself; the defaults are the program's own.
 struct FolderManagerHooks {
   // Opens the folder (its name as listed) and runs its main menu; returns when it is left.
-  std::function<void(App&, const std::string& folder)> open;
+  std::function<void(ui::App&, const std::string& folder)> open;
   // The exit screens and the orderly quit; must not return.
-  std::function<void(App&)> exit;
+  std::function<void(ui::App&)> exit;
   // The system date.
   std::function<Date()> today;
 };
 FolderManagerHooks default_folder_manager_hooks();
 
 // The folder manager. Never returns: the program ends from here (ProgramEnd).
-[[noreturn]] void kr_fldr(App& app);
-[[noreturn]] void kr_fldr(App& app, const FolderManagerHooks& hooks);
+[[noreturn]] void kr_fldr(ui::App& app);
+[[noreturn]] void kr_fldr(ui::App& app, const FolderManagerHooks& hooks);
 
 // The menu line: normal, or in upgrade mode (code page 437, menu-line marks "{" "}").
 std::string folder_menu_line(bool upgrade);
 
 // Whether the home folder is in upgrade mode (its catalogue index is missing).
-bool catalogue_index_missing(const App& app);
+bool catalogue_index_missing(const ui::App& app);
 
 }  // namespace krev::shell

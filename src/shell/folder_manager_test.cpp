@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/help.h"
+#include "ui/help.h"
 
 #include "platform/os/files.h"
 #include "platform/value/mem_file.h"
@@ -11,8 +11,8 @@
 #include "shell/install.h"
 #include "shell/skeleton.h"
 #include "support/driver.h"
-#include "toolkit/catalogue.h"
-#include "toolkit/quit.h"
+#include "output/catalogue.h"
+#include "ui/quit.h"
 
 namespace krev::shell {
 namespace {
@@ -25,18 +25,18 @@ class FolderManager : public ::testing::Test {
     ASSERT_EQ(install_home(s_.home(), msg), 0) << msg;
     install_skeleton(s_.home(), fs::path(KREV_DATA_DIR) / "skeleton");
     install_drive_map(s_.home());
-    ensure_catalogue(s_.home());
-    hooks_.open = [this](App&, const std::string& f) { opened_.push_back(f); };
-    hooks_.exit = [this](App&) { exited_ = true; };
+    output::ensure_catalogue(s_.home());
+    hooks_.open = [this](ui::App&, const std::string& f) { opened_.push_back(f); };
+    hooks_.exit = [this](ui::App&) { exited_ = true; };
     hooks_.today = [] { return Date::from_ymd(2014, 1, 20); };
   }
   // Runs the folder manager with the keys of SCRIPT until it waits after them or ends.
   void run(const std::string& script) {
     s_.keys(script);
-    s_.run([this](App& app) {
+    s_.run([this](ui::App& app) {
       try {
         kr_fldr(app, hooks_);
-      } catch (const ProgramEnd&) {
+      } catch (const ui::ProgramEnd&) {
         ended_ = true;
       }
     });
@@ -72,9 +72,9 @@ TEST_F(FolderManager, FirstStartMakesParvaneListsItAndOpensIt) {
 // F1 at the folder list shows the folder manager's own help; the open folder's screens are
 // given the ordinary help key again.
 TEST_F(FolderManager, F1ShowsTheFolderManagersHelp) {
-  install_help(home(), KREV_DATA_DIR);
-  install_help_key(s_.app());
-  hooks_.open = [this](App& app, const std::string& f) {
+  ui::install_help(home(), KREV_DATA_DIR);
+  ui::install_help_key(s_.app());
+  hooks_.open = [this](ui::App& app, const std::string& f) {
     opened_.push_back(f);
     app.show_help(app);  // as the main menu's F1 would, with no main-menu text installed
   };
@@ -110,7 +110,7 @@ TEST_F(FolderManager, TheLastFolderHighlightedComesBack) {
 TEST_F(FolderManager, UpgradeModeOffersOnlyMakeOpenAndExit) {
   make_folder(home(), "ALPHA");
   make_folder(home(), "BETA");
-  fs::remove(catalogue_index_path(home()));
+  fs::remove(output::catalogue_index_path(home()));
   run("");
   EXPECT_TRUE(s_.contains("Make")) << s_.dump();
   EXPECT_FALSE(s_.contains("Backup"));
@@ -121,7 +121,7 @@ TEST_F(FolderManager, UpgradeModeOffersOnlyMakeOpenAndExit) {
   run("{Enter}");
   EXPECT_EQ(opened_, std::vector<std::string>{"ALPHA"});
   // Back to normal once the index is there.
-  ensure_catalogue(home());
+  output::ensure_catalogue(home());
   run("{Down}{Up}");
   EXPECT_TRUE(s_.contains("Backup")) << s_.dump();
 }
@@ -153,10 +153,10 @@ TEST_F(FolderManager, DialogRefusals) {
     test::Session s;
     s.app().home = s.app().cwd = home();
     s.keys(c.keys);
-    s.run([this](App& app) {
+    s.run([this](ui::App& app) {
       try {
         kr_fldr(app, hooks_);
-      } catch (const ProgramEnd&) {
+      } catch (const ui::ProgramEnd&) {
       }
     });
     if (*c.message) EXPECT_EQ(s.row(24).find(c.message), 0u) << c.keys << "\n[" << s.row(24) << "]";

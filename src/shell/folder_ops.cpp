@@ -8,11 +8,12 @@
 #include <map>
 
 #include "platform/archive/archive.h"
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/table/errors.h"
 #include "platform/table/table.h"
 #include "platform/value/mem_file.h"
-#include "toolkit/catalogue.h"
+#include "output/catalogue.h"
 
 namespace krev::shell {
 
@@ -97,10 +98,10 @@ void move_files(const fs::path& from, const fs::path& into, bool (*skip)(const f
   for (const fs::path& f : top_files(from)) {
     if (skip && skip(f)) continue;
     std::optional<fs::path> there = os::find_nocase(into, f.filename().string());
-    std::error_code ec;
-    fs::rename(f, there ? *there : into / f.filename(), ec);
-    if (ec) fail("cannot put " + f.filename().string() + " in place (" + ec.message() + ")!");
+    if (os::current().rename(f, there ? *there : into / f.filename()) != 0)
+      fail("cannot put " + f.filename().string() + " in place (" + os::reason(errno) + ")!");
   }
+  if (os::current().sync_dir(into) != 0) fail("cannot put the files in place (" + os::reason(errno) + ")!");
 }
 
 std::string catalogue_key(const table::Table& t) {
@@ -111,7 +112,7 @@ std::string catalogue_key(const table::Table& t) {
 // The index of the catalogue at DBF: its own index file when there is one, else a new one.
 void attach_catalogue_index(table::Table& t, const fs::path& dir) {
   std::optional<fs::path> idx = os::find_nocase(dir, "kr_texts.idx");
-  t.open_index(table::IndexSpec{idx ? *idx : dir / "kr_texts.idx", catalogue_description_key()});
+  t.open_index(table::IndexSpec{idx ? *idx : dir / "kr_texts.idx", output::catalogue_description_key()});
 }
 
 // Every row of the catalogue OLD comes back in the catalogue RESTORED: found by folder, name and
@@ -152,17 +153,18 @@ void merge_catalogue(const fs::path& restored_dir, const fs::path& old_dbf) {
 }
 
 // The folder settings file of FOLDER gets m_prvx of twelve dots (the file is made when missing;
-// a damaged one is left as it is).
+// a damaged one is left as it is). Throws MemFileError when the file cannot be written.
 void clear_current_extracts(const fs::path& folder) {
   std::optional<fs::path> f = os::find_nocase(folder, "krev70a.mem");
   fs::path file = f ? *f : folder / "krev70a.mem";
   Vars v;
   try {
     if (f) mem_restore(file, v);
-    v.set("m_prvx", std::string(12, '.'));
-    mem_save(file, v);
   } catch (const MemFileError&) {
+    return;
   }
+  v.set("m_prvx", std::string(12, '.'));
+  mem_save(file, v);
 }
 
 // Deletes NAME and NAME.dbf, .idx and .fpt from FOLDER, in any letter case.
@@ -275,9 +277,11 @@ fs::path copy_folder(const fs::path& home, const std::string& from, const std::s
 
   Scratch scratch(home, "copy");
   for (const fs::path& f : top_files(source)) {
-    std::error_code ec;
-    fs::copy_file(f, scratch.path() / f.filename(), ec);
-    if (ec) fail("copying " + f.filename().string() + " failed (" + ec.message() + "); nothing was copied!");
+    try {
+      os::copy_file(f, scratch.path() / f.filename());
+    } catch (const os::FileError& e) {
+      fail("copying " + f.filename().string() + " failed (" + os::reason(e.err) + "); nothing was copied!");
+    }
   }
   fs::path target = home / to;
   std::error_code ec;
@@ -286,12 +290,12 @@ fs::path copy_folder(const fs::path& home, const std::string& from, const std::s
   scratch.keep();
 
   // The catalogue rows of the folder, once more for the copy.
-  const fs::path cat = catalogue_path(home);
+  const fs::path cat = output::catalogue_path(home);
   if (!fs::exists(cat, ec)) return target;
   try {
     table::Table t(cat, true, "Tx");
     if (std::optional<fs::path> idx = os::find_nocase(home, "kr_texts.idx"))
-      t.open_index(table::IndexSpec{*idx, catalogue_description_key()});
+      t.open_index(table::IndexSpec{*idx, output::catalogue_description_key()});
     const std::string old_dir = "\\krev02\\" + os::lower(from) + "\\";
     const std::string new_dir = "\\krev02\\" + os::lower(to) + "\\";
     struct Row {
@@ -398,7 +402,7 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
   const bool with_catalogue = os::find_nocase(scratch.path(), "kr_texts.dbf").has_value();
   if (with_catalogue) {
     try {
-      merge_catalogue(scratch.path(), catalogue_path(home));
+      merge_catalogue(scratch.path(), output::catalogue_path(home));
     } catch (const table::TableError& e) {
       fail("the catalogue kr_texts cannot be merged (" + std::string(e.what()).substr(0, 24) +
            "); nothing was restored!");
@@ -406,9 +410,14 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
   }
   // Everything is ready: the folder's files, then the catalogue.
   move_files(scratch.path(), target, is_catalogue_file);
+  bool unwritten = false;  // the folder's settings could not be written
   if (data) {
     for (const std::string& name : extract_files()) delete_with_companions(target, name);
-    clear_current_extracts(target);
+    try {
+      clear_current_extracts(target);
+    } catch (const MemFileError&) {
+      unwritten = true;
+    }
   }
   if (with_catalogue) {
     for (const char* n : {"kr_texts.idx", "kr_texts.dbf"}) {
@@ -419,6 +428,7 @@ void restore_folder(const fs::path& home, const std::string& folder, const fs::p
       if (ec) fail("cannot put the catalogue in place (" + ec.message() + ")!");
     }
   }
+  if (unwritten) fail("the files were restored, but their settings krev70a.mem could not be written!");
 }
 
 }  // namespace krev::shell

@@ -4,16 +4,21 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 
 #include "platform/archive/archive.h"
+#include "platform/os/env.h"
+#include "platform/os/fault_env.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
 #include "platform/value/mem_file.h"
 #include "shell/skeleton.h"
-#include "toolkit/catalogue.h"
+#include "output/catalogue.h"
 
 namespace krev::shell {
 namespace {
@@ -42,6 +47,30 @@ std::string random_bytes(size_t n) {
 }
 
 int sh(const std::string& command) { return std::system(command.c_str()); }
+
+// What the independent dBase reader makes of TABLE: its record count, or its complaint.
+std::string dbfread_count(const fs::path& table) {
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, dbfread\n"
+                          "try: print(len(dbfread.DBF(sys.argv[1], encoding='cp437', load=True)))\n"
+                          "except Exception as e: print('UNREADABLE', e)\" '" + table.string() + "' 2>&1";
+  std::string out;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+  }
+  return out;
+}
+
+bool have_dbfread() { return sh("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class FolderOps : public ::testing::Test {
@@ -61,9 +90,9 @@ class FolderOps : public ::testing::Test {
 
   // The catalogue of the home folder with the rows (folder, name, deleted).
   void catalogue(const std::vector<std::tuple<std::string, std::string, bool>>& rows) {
-    ensure_catalogue(home_);
-    table::Table t(catalogue_path(home_), true, "Tx");
-    t.open_index(table::IndexSpec{catalogue_index_path(home_), ""});
+    output::ensure_catalogue(home_);
+    table::Table t(output::catalogue_path(home_), true, "Tx");
+    t.open_index(table::IndexSpec{output::catalogue_index_path(home_), ""});
     for (const auto& [dir, name, del] : rows) {
       t.append({{"fdir", dir}, {"fname", name}, {"fext", "txt"}, {"fdesc", "row " + name}});
       if (del) t.delete_record();
@@ -73,7 +102,7 @@ class FolderOps : public ::testing::Test {
   // The catalogue's rows as "folder name" with "*" for a marked row, in table order.
   std::vector<std::string> catalogue_rows() {
     std::vector<std::string> out;
-    table::Table t(catalogue_path(home_), false, "Tx");
+    table::Table t(output::catalogue_path(home_), false, "Tx");
     for (uint32_t n = 1; n <= t.reccount(); ++n) {
       t.go_to(n);
       out.push_back(std::string(t.deleted() ? "*" : "") + trim_blanks(t.get("fdir").text()) + " " +
@@ -276,7 +305,7 @@ TEST_F(FolderOps, RestoreBringsTheDataBackWithTheCatalogueMergedAndNoExtracts) {
     os::write_atomic(p / f, "extract");
   catalogue({{"\\krev02\\parvane\\", "after", true}});
   {
-    table::Table t(catalogue_path(home_), true, "Tx");
+    table::Table t(output::catalogue_path(home_), true, "Tx");
     t.go_to(1);
     t.replace("fdesc", Value("changed after"));
     t.close();
@@ -295,10 +324,10 @@ TEST_F(FolderOps, RestoreBringsTheDataBackWithTheCatalogueMergedAndNoExtracts) {
   // Every row the catalogue had comes back with its values; the index is there.
   EXPECT_EQ(catalogue_rows(), (std::vector<std::string>{"\\krev02\\parvane\\ before", "\\krev02\\ kr_doc9z",
                                                         "*\\krev02\\parvane\\ after"}));
-  table::Table t(catalogue_path(home_), false, "Tx");
+  table::Table t(output::catalogue_path(home_), false, "Tx");
   t.go_to(1);
   EXPECT_EQ(trim_blanks(t.get("fdesc").text()), "changed after");
-  EXPECT_TRUE(fs::exists(catalogue_index_path(home_)));
+  EXPECT_TRUE(fs::exists(output::catalogue_index_path(home_)));
   EXPECT_FALSE(fs::exists(home_ / "kr_texts.old"));
 }
 
@@ -331,7 +360,7 @@ TEST_F(FolderOps, ABadArchiveChangesNothing) {
   fs::remove(p / "big.bin");
   os::write_atomic(p / "krevN&A.dbf", "changed");
   const std::string zip = read(a);
-  const std::string cat = read(catalogue_path(home_)), idx = read(catalogue_index_path(home_));
+  const std::string cat = read(output::catalogue_path(home_)), idx = read(output::catalogue_index_path(home_));
 
   auto python_zip = [&](const fs::path& out, const std::string& entries) {
     ASSERT_EQ(sh("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
@@ -358,8 +387,8 @@ TEST_F(FolderOps, ABadArchiveChangesNothing) {
     c.make(bad);
     EXPECT_THROW(restore_folder(home_, "PARVANE", bad, "A:\\BAD.zip"), FolderError) << c.what;
     EXPECT_EQ(read(p / "krevN&A.dbf"), "changed") << c.what;
-    EXPECT_EQ(read(catalogue_path(home_)), cat) << c.what;
-    EXPECT_EQ(read(catalogue_index_path(home_)), idx) << c.what;
+    EXPECT_EQ(read(output::catalogue_path(home_)), cat) << c.what;
+    EXPECT_EQ(read(output::catalogue_index_path(home_)), idx) << c.what;
     EXPECT_FALSE(fs::exists(root_ / "evil.txt")) << c.what;
     EXPECT_EQ(list_folders(home_), std::vector<std::string>{"PARVANE"}) << c.what;
   }
@@ -370,11 +399,156 @@ TEST_F(FolderOps, ABadArchiveChangesNothing) {
   }
   EXPECT_EQ(read(p / "krevN&A.dbf"), "changed");
   EXPECT_FALSE(fs::exists(p / "big.bin"));
-  EXPECT_EQ(read(catalogue_path(home_)), cat);
+  EXPECT_EQ(read(output::catalogue_path(home_)), cat);
   EXPECT_EQ(list_folders(home_), std::vector<std::string>{"PARVANE"});
   // The home folder's archive is not a data folder's and the other way round.
   EXPECT_THROW(restore_folder(home_, "", a, "A:\\PARVANE.zip"), FolderError);
   EXPECT_THROW(restore_folder(home_, "PARVANE", drive_ / "none.zip", "A:\\none.zip"), FolderError);
+}
+
+// Every write of a backup fails in turn (an I/O error, a full disk, the power going off): the
+// old backup stays as it was (or, after the power cut, the old or the new one reads whole), no
+// scratch file stays but after a power cut, the failure is reported, and the folder's table is
+// untouched, as the independent reader confirms.
+TEST_F(FolderOps, EveryFailedWriteOfABackupKeepsTheOldBackup) {
+  make_folder(home_, kFirstFolder);
+  const fs::path table = home_ / "Parvane" / "krevN&A.dbf";
+  const fs::path a = drive_ / "PARVANE.zip";
+  backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  const std::string good = read(a);
+  const std::string table_bytes = read(table);
+  os::write_atomic(home_ / "Parvane" / "big.bin", random_bytes(300000));
+  os::FaultEnv counter;
+  {
+    os::ScopedEnv use(counter);
+    backup_folder(home_, "PARVANE", drive_ / "COUNT.zip", "A:\\COUNT.zip");
+  }
+  const int writes = counter.count(os::FaultEnv::Op::write);
+  ASSERT_GT(writes, 2);
+  EXPECT_TRUE(counter.folder_synced_after_rename(drive_));
+  fs::remove(drive_ / "COUNT.zip");
+  const auto before = names_in(drive_);
+
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int n = 1; n <= writes; ++n) {
+      SCOPED_TRACE("fault " + std::to_string(kind) + " at write " + std::to_string(n));
+      os::write_atomic(a, good);
+      os::FaultEnv env;
+      bool threw = false;
+      {
+        os::ScopedEnv use(env);
+        if (kind == 2) env.power_off_at(os::FaultEnv::Op::write, n);
+        else env.fail(os::FaultEnv::Op::write, n, kind == 0 ? EIO : ENOSPC);
+        try {
+          backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+        } catch (const FolderError& e) {
+          threw = true;
+          EXPECT_NE(std::string(e.what()).find("the old backup is kept"), std::string::npos) << e.what();
+        }
+        if (kind == 2) env.drop_unsynced();
+      }
+      EXPECT_TRUE(threw);
+      EXPECT_EQ(read(table), table_bytes);
+      if (kind == 2) {
+        EXPECT_NO_THROW(archive::test(a));
+        for (const auto& f : names_in(drive_))
+          EXPECT_TRUE(f == "PARVANE.zip" || f.rfind(".PARVANE.zip.", 0) == 0) << "left behind: " << f;
+        for (const auto& f : names_in(drive_))
+          if (f != "PARVANE.zip") fs::remove(drive_ / f);
+      } else {
+        EXPECT_EQ(read(a), good);
+        EXPECT_EQ(names_in(drive_), before);
+      }
+    }
+  }
+  // A failed flush or rename of the new archive, or of its folder.
+  for (auto op : {os::FaultEnv::Op::sync, os::FaultEnv::Op::rename, os::FaultEnv::Op::sync_dir}) {
+    EXPECT_GT(counter.count(op), 0);
+    for (int n = 1; n <= counter.count(op); ++n) {
+      SCOPED_TRACE("call " + std::to_string(int(op)) + " " + std::to_string(n));
+      os::write_atomic(a, good);
+      os::FaultEnv env;
+      os::ScopedEnv use(env);
+      env.fail(op, n, EIO);
+      EXPECT_THROW(backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip"), FolderError);
+      EXPECT_NO_THROW(archive::test(a));
+      if (op != os::FaultEnv::Op::sync_dir) {
+        EXPECT_EQ(read(a), good);  // after its rename the new archive stands, whole
+      }
+      EXPECT_EQ(names_in(drive_), before);
+    }
+  }
+  if (have_dbfread()) {
+    const std::string count = dbfread_count(table);
+    EXPECT_EQ(count.find("UNREADABLE"), std::string::npos) << count;
+    // The backup in place after all this restores a table that reads the same.
+    const fs::path out = root_ / "out";
+    fs::create_directories(out);
+    archive::extract(a, out, archive::Paths::strip);
+    EXPECT_EQ(dbfread_count(out / "krevN&A.dbf"), count);
+  }
+}
+
+// Every write of a restore fails in turn: the folder keeps its files and no scratch folder stays.
+TEST_F(FolderOps, EveryFailedWriteOfARestoreLeavesTheFolderAsItWas) {
+  make_folder(home_, kFirstFolder);
+  const fs::path p = home_ / "Parvane";
+  const fs::path a = drive_ / "PARVANE.zip";
+  backup_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  os::write_atomic(p / "krevN&A.dbf", "changed");
+  const auto home_before = names_in(home_);
+  const auto folder_before = names_in(p);
+  os::FaultEnv counter;
+  {
+    os::ScopedEnv use(counter);
+    restore_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+  }
+  const int writes = counter.count(os::FaultEnv::Op::write);
+  ASSERT_GT(writes, 0);
+  EXPECT_TRUE(counter.folder_synced_after_rename(p));
+  for (int n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    os::write_atomic(p / "krevN&A.dbf", "changed");
+    os::FaultEnv env;
+    os::ScopedEnv use(env);
+    env.fail(os::FaultEnv::Op::write, n, ENOSPC);
+    std::string said;
+    try {
+      restore_folder(home_, "PARVANE", a, "A:\\PARVANE.zip");
+    } catch (const FolderError& e) {
+      said = e.what();
+    }
+    EXPECT_TRUE(env.struck());
+    EXPECT_EQ(names_in(home_), home_before);
+    if (said.find("the files were restored") != std::string::npos) {
+      // The last step, the folder's settings file, failed: the restore itself stands.
+      EXPECT_NE(read(p / "krevN&A.dbf"), "changed");
+      continue;
+    }
+    EXPECT_NE(said.find("nothing was restored"), std::string::npos) << said;
+    EXPECT_EQ(read(p / "krevN&A.dbf"), "changed");
+    EXPECT_EQ(names_in(p), folder_before);
+  }
+}
+
+// A copy onto a full disk says so, naming the file, and leaves no half-made folder.
+TEST_F(FolderOps, ACopyOntoAFullDiskSaysDiskFull) {
+  make_folder(home_, kFirstFolder);
+  const auto before = names_in(home_);
+  for (int err : {ENOSPC, EIO}) {
+    os::FaultEnv env;
+    os::ScopedEnv use(env);
+    env.fail(os::FaultEnv::Op::write, 1, err, false, "krevN&A.dbf");
+    try {
+      copy_folder(home_, "PARVANE", "COPY1");
+      ADD_FAILURE() << "no error";
+    } catch (const FolderError& e) {
+      const std::string want = std::string("copying krevN&A.dbf failed (") +
+                               (err == ENOSPC ? "disk full" : std::strerror(EIO)) + "); nothing was copied!";
+      EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(names_in(home_), before);
+  }
 }
 
 TEST_F(FolderOps, HomeFolderRoundTrip) {

@@ -11,9 +11,9 @@
 #include "shell/drives.h"
 #include "shell/settings.h"
 #include "shell/skeleton.h"
-#include "toolkit/catalogue.h"
-#include "toolkit/help.h"
-#include "toolkit/dates.h"
+#include "output/catalogue.h"
+#include "ui/help.h"
+#include "platform/value/date_forms.h"
 
 namespace krev::shell {
 
@@ -150,11 +150,11 @@ int install_home(const fs::path& dir, const fs::path& data_dir, std::string& mes
     std::function<void()> run;
   };
   const Step steps[] = {
-      {"the reference tables", [&] { install_reference_tables(dir, data_dir); }},
-      {"the catalogue", [&] { install_catalogue(dir, data_dir); }},
+      {"the reference tables", [&] { reference::install_reference_tables(dir, data_dir); }},
+      {"the catalogue", [&] { output::install_catalogue(dir, data_dir); }},
       {"the drive map", [&] { install_drive_map(dir); }},
       {"the skeleton of a new data folder", [&] { install_skeleton(dir, data_dir / "skeleton"); }},
-      {"the help texts", [&] { install_help(dir, data_dir); }},
+      {"the help texts", [&] { ui::install_help(dir, data_dir); }},
   };
   for (const Step& s : steps) {
     try {

@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include "output/print_files.h"
+
 #include <exception>
 #include <optional>
 
@@ -11,15 +13,15 @@
 #include "platform/value/mem_file.h"
 #include "shell/exit_screens.h"
 #include "shell/settings.h"
-#include "toolkit/colours.h"
-#include "toolkit/dates.h"
-#include "toolkit/dates_screen.h"
-#include "toolkit/draw.h"
-#include "toolkit/error_handler.h"
-#include "toolkit/menu.h"
-#include "toolkit/quit.h"
-#include "toolkit/stacks.h"
-#include "toolkit/tables.h"
+#include "ui/colours.h"
+#include "platform/value/date_forms.h"
+#include "dates/dates_screen.h"
+#include "ui/draw.h"
+#include "ui/error_handler.h"
+#include "ui/menu.h"
+#include "ui/quit.h"
+#include "ui/stacks.h"
+#include "ui/tables.h"
 
 namespace krev::shell {
 
@@ -72,26 +74,26 @@ std::string trim_left(std::string s) {
 int64_t day_of(const Vars& vars, const std::string& name) { return kr_dayno(vars, vars.get(name)); }
 
 // The settings save; a settings file that cannot be written ends the program in order.
-void save_or_quit(App& app) {
+void save_or_quit(ui::App& app) {
   try {
     krev09a(app);
   } catch (const MemFileError& e) {
-    kr_qt(app, std::string("The settings cannot be saved.//") + e.what(), 1);
+    ui::kr_qt(app, std::string("The settings cannot be saved.//") + e.what(), 1);
   }
 }
 
 // Both settings files read again (the global file afresh, the folder file adding); a file that
 // cannot be read ends the program in order.
-void reread_or_quit(App& app) {
+void reread_or_quit(ui::App& app) {
   try {
     read_folder_settings(app);
   } catch (const MemFileError& e) {
-    kr_qt(app, std::string("The settings cannot be read.//") + e.what(), 1);
+    ui::kr_qt(app, std::string("The settings cannot be read.//") + e.what(), 1);
   }
 }
 
 // 1. Settings recovery: after a settings save nothing is left in memory.
-void recover_settings(App& app) {
+void recover_settings(ui::App& app) {
   if (app.vars.has("m_yymd")) return;
   Value prv = app.vars.get("m_prv_choice");
   app.vars.release_all();
@@ -100,35 +102,35 @@ void recover_settings(App& app) {
 }
 
 // 2. Reset to the known state of the menu.
-void reset(App& app) {
+void reset(ui::App& app) {
   app.tables.set_exclusive_default(true);
-  app.print_job.reset();
+  app.slots.set<output::PrintJob>(nullptr);
   app.scr.set_device(screen::Screen::Device::screen);
   while (app.scr.active_window() != 0) app.scr.close_window(app.scr.active_window());
-  if (app.vars.text("m_prv_choice") != "N") kr_clear(app);
-  kr_close(app);
+  if (app.vars.text("m_prv_choice") != "N") ui::kr_clear(app);
+  ui::kr_close(app);
   bind_global_keys(app);
   app.kb.arm_escape(true);
-  screen_stack_reset(app);
+  ui::screen_stack_reset(app);
   app.vars.set("m_prv_msg", std::string());
-  env_stack_clear(app);
+  ui::env_stack_clear(app);
   app.vars.release_if([](const std::string& n) { return !is_setting(n); });
   declare_scratch_variables(app.vars);
 }
 
 // 3. The dates follow the system date when it has changed since they were set.
-void follow_date_change(App& app, Date today) {
+void follow_date_change(ui::App& app, Date today) {
   const Value& d = app.vars.get("m_date");
   if (d.is_date() && d.date() == today) return;
   app.vars.set("m_date", today);
-  dates_screen(app, app.vars.text("m_autoda") == "Y" ? "NoAsk" : "Ask", today);
+  dates::dates_screen(app, app.vars.text("m_autoda") == "Y" ? "NoAsk" : "Ask", today);
 }
 
 // The message box of the ":?:" test: a window with the information mark and an OK button, left
 // with Enter, the space bar, Esc, O or a click.
-void flags_message_box(App& app) {
+void flags_message_box(ui::App& app) {
   const std::string text = "You really need to deal with N&As which have :?: in flags.    ";
-  std::vector<std::string> lines = wrap_text(text, 40);
+  std::vector<std::string> lines = ui::wrap_text(text, 40);
   screen::WindowSpec desc;
   desc.top = 8;
   desc.left = 14;
@@ -137,13 +139,13 @@ void flags_message_box(App& app) {
   desc.title = "Flags with :?:";
   desc.border = screen::Border::double_;
   desc.shadow = true;
-  desc.attr = colours::hdg(app);
+  desc.attr = ui::colours::hdg(app);
   int previous = app.scr.active_window();
   int win = app.scr.open_window(desc);
-  app.scr.say(1, 2, " i ", colours::inv(app));
-  for (size_t i = 0; i < lines.size(); ++i) app.scr.say(1 + static_cast<int>(i), 7, lines[i], colours::hdg(app));
-  app.scr.say(2 + static_cast<int>(lines.size()), 21, "[  OK  ]", colours::inv(app));
-  ring_bell(app);
+  app.scr.say(1, 2, " i ", ui::colours::inv(app));
+  for (size_t i = 0; i < lines.size(); ++i) app.scr.say(1 + static_cast<int>(i), 7, lines[i], ui::colours::hdg(app));
+  app.scr.say(2 + static_cast<int>(lines.size()), 21, "[  OK  ]", ui::colours::inv(app));
+  ui::ring_bell(app);
   bool cursor = app.scr.cursor_shown();
   app.scr.show_cursor(false);
   for (;;) {
@@ -170,16 +172,16 @@ bool any_flagged(table::Table& t) {
 }
 
 // Leaving with X or Esc.
-void leave(App& app) {
-  if (os::find_nocase(app.cwd, "tempflg.dbf")) kr_fdel(app, "tempflg");
-  kr_clear(app);
+void leave(ui::App& app) {
+  if (os::find_nocase(app.cwd, "tempflg.dbf")) ui::kr_fdel(app, "tempflg");
+  ui::kr_clear(app);
   kr_150(app);
   save_or_quit(app);
 }
 
 }  // namespace
 
-void bind_global_keys(App& app) {
+void bind_global_keys(ui::App& app) {
   app.kb.bind(keys::kF1, [&app] {
     if (app.show_help) app.show_help(app);
   });
@@ -190,13 +192,13 @@ void bind_global_keys(App& app) {
 
 std::string main_menu_line() {
   std::string m = "^";
-  m += glyph::kLeft;
+  m += ui::glyph::kLeft;
   m += "^";
-  m += glyph::kDown;
+  m += ui::glyph::kDown;
   m += "^";
-  m += glyph::kUp;
+  m += ui::glyph::kUp;
   m += "^";
-  m += glyph::kRight;
+  m += ui::glyph::kRight;
   m += "  ^C ^D ^E ^F ^H ^I ~N ^R ^T ^W  e^Xit";
   return m;
 }
@@ -210,11 +212,11 @@ void declare_scratch_variables(Vars& vars) {
   names::declare_na_buffer(vars);
 }
 
-void draw_main_menu(App& app, Date system_date) {
+void draw_main_menu(ui::App& app, Date system_date) {
   const Vars& v = app.vars;
-  const screen::Attr nor = colours::nor(app), fls = colours::fls(app), hdg = colours::hdg(app);
-  kr_clear(app);
-  kr_stit(app, 0, kMainMenuTitle);
+  const screen::Attr nor = ui::colours::nor(app), fls = ui::colours::fls(app), hdg = ui::colours::hdg(app);
+  ui::kr_clear(app);
+  ui::kr_stit(app, 0, kMainMenuTitle);
 
   // The banner and the version box.
   for (int r = 0; r < 7; ++r) {
@@ -268,14 +270,14 @@ void draw_main_menu(App& app, Date system_date) {
   }
 }
 
-void flags_test(App& app) {
+void flags_test(ui::App& app) {
   bool flagged = false;
   {
     int area = app.tables.selected();
     app.tables.select(0);
-    kr_use(app, "krevN&A alias Na", "");
+    ui::kr_use(app, "krevN&A alias Na", "");
     if (table::Table* t = app.tables.current()) flagged = any_flagged(*t);
-    kr_close(app, "Na");
+    ui::kr_close(app, "Na");
     app.tables.select(area);
   }
   if (app.kb.pending()) {
@@ -288,10 +290,10 @@ void flags_test(App& app) {
   if (flagged) flags_message_box(app);
 }
 
-void main_menu(App& app) { main_menu(app, areas(), [] { return Date::today(); }); }
+void main_menu(ui::App& app) { main_menu(app, areas(), [] { return Date::today(); }); }
 
-void main_menu(App& app, const std::vector<Area>& table, const Today& today) {
-  ModuleScope scope(app, "krev");
+void main_menu(ui::App& app, const std::vector<Area>& table, const Today& today) {
+  ui::ModuleScope scope(app, "krev");
   for (;;) {
     try {
       recover_settings(app);
@@ -305,13 +307,13 @@ void main_menu(App& app, const std::vector<Area>& table, const Today& today) {
       } else {
         draw_main_menu(app, today());
         flags_test(app);
-        krevmsg(app, main_menu_line());
+        ui::krevmsg(app, main_menu_line());
         choice = app.vars.text("m_opt");
         if (app.kb.last_key() == keys::kEsc) choice = "X";
       }
       app.vars.set("m_choice", choice);
-      if (choice == std::string(1, glyph::kLeft) || choice == std::string(1, glyph::kRight)) choice = "T";
-      if (choice == std::string(1, glyph::kUp) || choice == std::string(1, glyph::kDown)) choice = "N";
+      if (choice == std::string(1, ui::glyph::kLeft) || choice == std::string(1, ui::glyph::kRight)) choice = "T";
+      if (choice == std::string(1, ui::glyph::kUp) || choice == std::string(1, ui::glyph::kDown)) choice = "N";
 
       if (choice == "X") {
         leave(app);
@@ -326,17 +328,17 @@ void main_menu(App& app, const std::vector<Area>& table, const Today& today) {
         save_or_quit(app);
         reread_or_quit(app);
       }
-    } catch (const GoToMainMenu&) {
+    } catch (const ui::GoToMainMenu&) {
       // The error or Escape handler abandoned the area: the next pass rebuilds everything.
-    } catch (const ProgramEnd&) {
+    } catch (const ui::ProgramEnd&) {
       throw;
     } catch (const screen::ScriptEnded&) {
       throw;  // the tests' key script has run out
     } catch (const std::exception& e) {
       // A run-time error that no step of the area guarded: the error window, then the menu.
       try {
-        kr_err(app, e, "", 0);
-      } catch (const GoToMainMenu&) {
+        ui::kr_err(app, e, "", 0);
+      } catch (const ui::GoToMainMenu&) {
       }
     }
   }

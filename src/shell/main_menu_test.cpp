@@ -5,8 +5,8 @@
 #include "platform/keys/keys.h"
 #include "shell/settings.h"
 #include "shell/test_folder.h"
-#include "toolkit/colours.h"
-#include "toolkit/error_handler.h"
+#include "ui/colours.h"
+#include "ui/error_handler.h"
 
 namespace krev::shell {
 namespace {
@@ -23,7 +23,7 @@ class MainMenu : public testing::FolderTest {
     for (Area& a : table_) {
       if (a.key == 'N' || a.key == 'T') {
         const char key = a.key;
-        a.run = [this, key](App& app) {
+        a.run = [this, key](ui::App& app) {
           ran_ += key;
           const int k = leave_keys_.empty() ? keys::kEnter : leave_keys_.front();
           if (!leave_keys_.empty()) leave_keys_.erase(leave_keys_.begin());
@@ -34,7 +34,7 @@ class MainMenu : public testing::FolderTest {
   }
   test::Session::Result menu(const std::string& script, Date today = test_today()) {
     s_.keys(script);
-    return s_.run([&](App& app) {
+    return s_.run([&](ui::App& app) {
       app.cwd = folder_;
       app.vars.release_all();
       app.vars.set("m_prv_choice", "X");
@@ -61,7 +61,7 @@ TEST_F(MainMenu, DrawsTheTitleTheItemsAndTheHotKeyLine) {
   EXPECT_EQ(title.find("Testing Society"), 1u) << s_.dump();
   const size_t mm = title.find("            MainMenu            ");
   ASSERT_NE(mm, std::string::npos);
-  EXPECT_EQ(s_.cell(0, static_cast<int>(mm) + 12).attr, colours::inv(s_.app()));
+  EXPECT_EQ(s_.cell(0, static_cast<int>(mm) + 12).attr, ui::colours::inv(s_.app()));
   EXPECT_NE(title.find("Monday 10mar14"), std::string::npos);
   const char* items[] = {"C  Cen-&-Flags/Email/Name/Phone/Mcode/Pcode", "D  Dates",
                          "E  Extract/print/write/view/change", "F  File-browsing", "H  Housekeeping",
@@ -113,7 +113,7 @@ TEST_F(MainMenu, DateAndReindexWarnings) {
   s_.app().vars.set("m_clr_fls", "R+/N,N/W");
   s_.app().vars.set("m_clr_hdg", "GR+/N,N/W");
   s_.app().vars.set("m_mths", default_month_table());
-  const screen::Attr fls = colours::fls(s_.app()), nor = colours::nor(s_.app());
+  const screen::Attr fls = ui::colours::fls(s_.app()), nor = ui::colours::nor(s_.app());
   ASSERT_NE(fls, nor);
   for (const auto& c : cases) {
     Vars& v = s_.app().vars;
@@ -200,7 +200,7 @@ TEST_F(MainMenu, ArrowsHandOverBetweenTheNaAndTranScreens) {
   leave_keys_ = {keys::kEnter};
   s_.app().kb.set_last_key(keys::kLeft);
   s_.keys("x");
-  s_.run([&](App& app) {
+  s_.run([&](ui::App& app) {
     app.cwd = folder_;
     app.vars.release_all();
     app.vars.set("m_prv_choice", "X");
@@ -233,12 +233,12 @@ TEST_F(MainMenu, FlaggedNasBringTheMessageBoxUnlessRIsTypedAhead) {
     for (Area& a : t)
       if (a.key == 'R') reindex = &a;
     bool reindexed = false, box_before = false;
-    reindex->run = [&](App&) {
+    reindex->run = [&](ui::App&) {
       reindexed = true;
       box_before = s.showed("Flags with :?:");
     };
     s.app().kb.type(c.ahead);
-    auto rr = s.run([&](App& app) { main_menu(app, t, [] { return test_today(); }); });
+    auto rr = s.run([&](ui::App& app) { main_menu(app, t, [] { return test_today(); }); });
     ASSERT_TRUE(rr.script_ended);
     // R goes to reindex and check before any box; the pass after it shows the box.
     EXPECT_EQ(reindexed, c.ahead == "R") << c.ahead;
@@ -290,8 +290,8 @@ TEST_F(MainMenu, EachPassDeclaresTheScratchVariablesAndEmptiesTheStacks) {
 TEST_F(MainMenu, AnAreaAbandonedOrFailingComesBackToTheMenu) {
   int runs = 0;
   for (Area& a : table_) {
-    if (a.key == 'E') a.run = [&](App& app) { ++runs; go_to_main_menu(app); };
-    if (a.key == 'W') a.run = [&](App&) { ++runs; throw std::runtime_error("The disk is on fire."); };
+    if (a.key == 'E') a.run = [&](ui::App& app) { ++runs; ui::go_to_main_menu(app); };
+    if (a.key == 'W') a.run = [&](ui::App&) { ++runs; throw std::runtime_error("The disk is on fire."); };
   }
   auto r = menu("e");
   ASSERT_TRUE(r.script_ended);
@@ -313,7 +313,7 @@ TEST_F(MainMenu, AnAreaAbandonedOrFailingComesBackToTheMenu) {
 TEST_F(MainMenu, AfterHousekeepingTheSettingsAreSavedAndReadAgain) {
   for (Area& a : table_)
     if (a.key == 'H')
-      a.run = [](App& app) {
+      a.run = [](ui::App& app) {
         app.vars.set("m_clr_nor", "GR+/B,N/W");  // a colour: global
         app.vars.set("m_coy", "Renamed Society");  // the organisation: the folder's
         app.vars.set("lscratch", "gone");          // not a setting

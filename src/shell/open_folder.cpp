@@ -9,17 +9,17 @@
 #include "platform/value/mem_file.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
-#include "toolkit/catalogue.h"
-#include "toolkit/colours.h"
-#include "toolkit/dates.h"
-#include "toolkit/dates_screen.h"
-#include "toolkit/draw.h"
-#include "toolkit/error_handler.h"
-#include "toolkit/menu.h"
-#include "toolkit/quit.h"
-#include "toolkit/stacks.h"
-#include "toolkit/summertime.h"
-#include "toolkit/tables.h"
+#include "output/catalogue.h"
+#include "ui/colours.h"
+#include "platform/value/date_forms.h"
+#include "dates/dates_screen.h"
+#include "ui/draw.h"
+#include "ui/error_handler.h"
+#include "ui/menu.h"
+#include "ui/quit.h"
+#include "ui/stacks.h"
+#include "dates/summertime.h"
+#include "ui/tables.h"
 
 namespace krev::shell {
 
@@ -47,70 +47,70 @@ bool plain_name(const std::string& name) {
 }
 
 // The bottom-row refusal with the bell, waiting for any key.
-void refuse(App& app, const std::string& text) { kr_mnu(app, 24, 0, "Y", "0", text, 0); }
+void refuse(ui::App& app, const std::string& text) { ui::kr_mnu(app, 24, 0, "Y", "0", text, 0); }
 
 // A box of LINES in the double frame, centred, on a cleared screen.
-void notice(App& app, const std::vector<std::string>& lines) {
-  kr_clear(app);
+void notice(ui::App& app, const std::vector<std::string>& lines) {
+  ui::kr_clear(app);
   size_t width = 0;
   for (const auto& l : lines) width = std::max(width, l.size());
   const int w = static_cast<int>(width) + 6, h = static_cast<int>(lines.size()) + 2;
   const int top = (25 - h) / 2 - 1, left = (80 - w) / 2;
-  kr_box(app, top, left, top + h - 1, left + w - 1, kDoubleFrame);
+  ui::kr_box(app, top, left, top + h - 1, left + w - 1, kDoubleFrame);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     app.scr.say(top + 1 + static_cast<int>(i), left + (w - static_cast<int>(l.size())) / 2, l,
-                colours::hdg(app));
+                ui::colours::hdg(app));
   }
 }
 
 // Upgrade mode: the catalogue index of the home folder is missing.
-bool upgrade_mode(const App& app) {
+bool upgrade_mode(const ui::App& app) {
   std::error_code ec;
-  return !fs::exists(catalogue_index_path(app.home), ec);
+  return !fs::exists(output::catalogue_index_path(app.home), ec);
 }
 
 // The steps of the open that come with the structure upgrades, the installation merges and
 // the home index rebuild. Each is called at its place; those not built yet do nothing.
-void rebuild_home_indexes(App& app) {
+void rebuild_home_indexes(ui::App& app) {
   // Of the home indexes, the catalogue's is rebuilt now, which ends upgrade mode.
   try {
-    ensure_catalogue(app.home);
+    output::ensure_catalogue(app.home);
   } catch (const std::exception& e) {
-    kr_pop_e(app, std::string("The catalogue index cannot be rebuilt: ") + e.what());
+    ui::kr_pop_e(app, std::string("The catalogue index cannot be rebuilt: ") + e.what());
   }
 }
-void upgrade_folder_tables(App&) {}
-void add_catalogue_rows_z4(App&) {}
-void rename_old_postcode_file(App&) {}
-void take_in_user_documents(App&) {}
-void merge_old_catalogue(App&) {}
-void purge_catalogue(App&) {}
-void merge_noise_words(App&) {}
-void merge_postal_divisions(App&) {}
-void merge_time_zones(App&) {}
-void upgrade_catalogue_structure(App&) {}
+void upgrade_folder_tables(ui::App&) {}
+void add_catalogue_rows_z4(ui::App&) {}
+void rename_old_postcode_file(ui::App&) {}
+void take_in_user_documents(ui::App&) {}
+void merge_old_catalogue(ui::App&) {}
+void purge_catalogue(ui::App&) {}
+void merge_noise_words(ui::App&) {}
+void merge_postal_divisions(ui::App&) {}
+void merge_time_zones(ui::App&) {}
+void upgrade_catalogue_structure(ui::App&) {}
 
 // A folder that has never had a unique id starts at AA000, and the tally's "  ?" row gets its
 // description.
-void first_unique_id(App& app) {
+void first_unique_id(ui::App& app) {
   if (app.vars.has("m_unq_id")) return;
   app.vars.set("m_unq_id", "AA000");
   if (!os::find_nocase(app.cwd, "krevcf.dbf")) return;
   int area = app.tables.selected();
   app.tables.select(0);
   try {
-    table::Table& t = open_direct(app, "krevcf index krevcf alias Cf", true);
+    table::Table& t = ui::open_direct(app, "krevcf index krevcf alias Cf", true);
     if (t.seek(Value("  ?")) && t.get("cen_flg").text() == "  ?")
       t.replace("cf_ln1", Value("mcode,greeting,state/pcode ?"));
   } catch (const table::TableError& e) {
-    kr_pop_e(app, std::string("The centre-and-flag table cannot be updated: ") + e.what());
+    ui::kr_pop_e(app, std::string("The centre-and-flag table cannot be updated: ") + e.what());
   }
-  kr_close(app, "Cf");
+  ui::kr_close(app, "Cf");
   app.tables.select(area);
 }
 
-void printing_values(App& app) {
+void printing_values(ui::App& app) {
   Vars& v = app.vars;
   v.set("m_pr_grf", kPrinterGlyphs);
   if (v.get("m_dashes").is_text() && v.text("m_dashes").size() > 130)
@@ -123,17 +123,17 @@ void printing_values(App& app) {
 }
 
 // The settings save of the open; a file that cannot be written ends the program in order.
-void save_or_quit(App& app) {
+void save_or_quit(ui::App& app) {
   try {
     krev09a(app);
   } catch (const MemFileError& e) {
-    kr_qt(app, std::string("The settings cannot be saved.//") + e.what(), 1);
+    ui::kr_qt(app, std::string("The settings cannot be saved.//") + e.what(), 1);
   }
 }
 
 // Whether the open can go on in FOLDER: it names a folder under the home folder holding the
 // N&A table. Answers the folder's path on disk, or an empty path after the refusal.
-fs::path checked_folder(App& app, const std::string& folder) {
+fs::path checked_folder(ui::App& app, const std::string& folder) {
   std::optional<fs::path> dir;
   if (plain_name(folder)) dir = os::find_nocase(app.home, folder);
   std::error_code ec;
@@ -146,10 +146,10 @@ fs::path checked_folder(App& app, const std::string& folder) {
 
 }  // namespace
 
-void set_opening_dates(App& app, Date today) {
+void set_opening_dates(ui::App& app, Date today) {
   Vars& v = app.vars;
   if (v.text("m_autoda") == "Y") {
-    dates_screen(app, "NoAsk", today);
+    dates::dates_screen(app, "NoAsk", today);
     return;
   }
   const int64_t behind = kr_dayno(v, Value(today)) - kr_dayno(v, v.get("m_yymd"));
@@ -158,20 +158,20 @@ void set_opening_dates(App& app, Date today) {
     v.set("m_yymd", today.yyyymmdd());
     v.set("m_dow", today.weekday_name());
     try {
-      krevtz3(app);
+      dates::krevtz3(app);
     } catch (const MemFileError& e) {
-      kr_pop_e(app, std::string("The summer-time periods could not be rolled: ") + e.what());
+      ui::kr_pop_e(app, std::string("The summer-time periods could not be rolled: ") + e.what());
     }
     return;
   }
-  dates_screen(app, "Ask", today);
+  dates::dates_screen(app, "Ask", today);
 }
 
-void open_folder(App& app, const std::string& folder) {
+void open_folder(ui::App& app, const std::string& folder) {
   open_folder(app, folder, areas(), [] { return Date::today(); });
 }
 
-void open_folder(App& app, const std::string& folder, const std::vector<Area>& table,
+void open_folder(ui::App& app, const std::string& folder, const std::vector<Area>& table,
                  const std::function<Date()>& today) {
   // 1. Only a folder with the N&A table opens.
   const fs::path dir = checked_folder(app, folder);
@@ -183,7 +183,7 @@ void open_folder(App& app, const std::string& folder, const std::vector<Area>& t
   try {
     write_global_file(app);
   } catch (const MemFileError& e) {
-    kr_qt(app, std::string("The settings cannot be saved.//") + e.what(), 1);
+    ui::kr_qt(app, std::string("The settings cannot be saved.//") + e.what(), 1);
   }
   app.cwd = dir;
   try {
@@ -196,7 +196,7 @@ void open_folder(App& app, const std::string& folder, const std::vector<Area>& t
     return;
   }
   // The maintainer setting: only the home folder's global file turns it on, never a folder's.
-  v.set("m_test", maintainer_mode(app));
+  v.set("m_test", ui::maintainer_mode(app));
 
   // 3. The global keys and handlers.
   bind_global_keys(app);
@@ -210,7 +210,7 @@ void open_folder(App& app, const std::string& folder, const std::vector<Area>& t
   if (!v.get("m_wn").is_logical() || upgrading) v.set("m_wn", false);
   if (!v.logical("m_wn")) {
     notice(app, {"Please print, read & reread", "What's new, etc", "in File Browsing section 1B."});
-    kr_mnu(app, 24, 0, "Y", "0", " <Any key>", 0);
+    ui::kr_mnu(app, 24, 0, "Y", "0", " <Any key>", 0);
   }
 
   // 6 to 21. Upgrades, merges and the values of every open.
@@ -222,7 +222,7 @@ void open_folder(App& app, const std::string& folder, const std::vector<Area>& t
   add_catalogue_rows_z4(app);
   v.set("m_sc_dos", kAccentsDos);
   v.set("m_sc_win", kAccentsWin);
-  screen_stack_reset(app);
+  ui::screen_stack_reset(app);
   if (!v.get("m_lbl_ax").is_text()) v.set("m_lbl_ax", "2 x 8 ");
   rename_old_postcode_file(app);
   take_in_user_documents(app);
@@ -232,7 +232,7 @@ void open_folder(App& app, const std::string& folder, const std::vector<Area>& t
   merge_postal_divisions(app);
   merge_time_zones(app);
   printing_values(app);
-  kr_fdel(app, "\\krev02\\kr_prn kr_prn kr_prn_n.idx");
+  ui::kr_fdel(app, "\\krev02\\kr_prn kr_prn kr_prn_n.idx");
   upgrade_catalogue_structure(app);
 
   // 22 and 23. The dates, the settings saved, the main menu.
@@ -244,7 +244,7 @@ void open_folder(App& app, const std::string& folder, const std::vector<Area>& t
   main_menu(app, table, today);
 
   // 24. Back to the folder manager.
-  kr_close(app);
+  ui::kr_close(app);
   app.cwd = app.home;
 }
 

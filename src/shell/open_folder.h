@@ -9,7 +9,7 @@
 
 #include "platform/value/date.h"
 #include "shell/areas.h"
-#include "toolkit/app.h"
+#include "ui/app.h"
 
 namespace krev::shell {
 
@@ -18,14 +18,14 @@ namespace krev::shell {
 // valid krev folder.  Cannot proceed!   <Any key>"), a key is awaited and nothing is changed.
 // Returns to the caller (the folder manager) with the home folder current. May end the program
 // (ProgramEnd) through the orderly quit when a settings file cannot be read or written.
-void open_folder(App& app, const std::string& folder);
+void open_folder(ui::App& app, const std::string& folder);
 // The same with the main menu's areas AREAS and TODAY giving the system date.
-void open_folder(App& app, const std::string& folder, const std::vector<Area>& areas,
+void open_folder(ui::App& app, const std::string& folder, const std::vector<Area>& areas,
                  const std::function<Date()>& today);
 
 // The dates at the open: with automatic dates the dates screen without asking; a working date
 // m_yymd 0 to 3 days before TODAY silently becomes TODAY (m_dmmy, m_dow, m_yymd) and the
 // summer-time periods are rolled; otherwise the dates screen asks.
-void set_opening_dates(App& app, Date today);
+void set_opening_dates(ui::App& app, Date today);
 
 }  // namespace krev::shell

@@ -15,7 +15,7 @@ class OpenFolder : public testing::FolderTest {
   test::Session::Result open(const std::string& script, const std::string& folder = "TESTCO",
                              Date today = test_today()) {
     s_.keys(script);
-    return s_.run([&](App& app) {
+    return s_.run([&](ui::App& app) {
       // As the folder manager leaves things: its settings read afresh, the home folder current.
       app.cwd = app.home;
       read_global_settings(app);
@@ -143,7 +143,7 @@ TEST_F(OpenFolder, TheWhatsNewNoticeShowsUntilReadAndAlwaysInUpgradeMode) {
     Vars g = global_file();
     g.set("m_wn", c.read);
     mem_save(s_.home() / "krev.mem", g);
-    if (c.upgrade) fs::remove(catalogue_index_path(s_.home()));
+    if (c.upgrade) fs::remove(output::catalogue_index_path(s_.home()));
     auto r = open("");
     ASSERT_TRUE(r.script_ended);
     EXPECT_EQ(s_.contains("What's new, etc"), c.notice) << s_.dump();
@@ -157,7 +157,7 @@ TEST_F(OpenFolder, TheWhatsNewNoticeShowsUntilReadAndAlwaysInUpgradeMode) {
       EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
     }
     // Opening in upgrade mode rebuilds the catalogue index, which ends upgrade mode.
-    EXPECT_TRUE(fs::exists(catalogue_index_path(s_.home())));
+    EXPECT_TRUE(fs::exists(output::catalogue_index_path(s_.home())));
     s_.app().cwd = s_.home();
   }
 }

@@ -54,9 +54,9 @@ void keep_maintainer_switch(const fs::path& global_file, Vars& out) {
 
 }  // namespace
 
-fs::path global_settings_file(const App& app) { return app.path("\\krev02\\krev.mem"); }
+fs::path global_settings_file(const ui::App& app) { return app.path("\\krev02\\krev.mem"); }
 
-fs::path folder_settings_file(const App& app) { return app.path("krev70a.mem"); }
+fs::path folder_settings_file(const ui::App& app) { return app.path("krev70a.mem"); }
 
 void save_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file) {
   // Worked on a copy, so that a file that cannot be written leaves memory as it was.
@@ -78,13 +78,13 @@ void save_settings(Vars& vars, const fs::path& global_file, const fs::path& fold
   vars.release_all();
 }
 
-void krev09a(App& app) {
-  ModuleScope scope(app, "krev09a");
+void krev09a(ui::App& app) {
+  ui::ModuleScope scope(app, "krev09a");
   save_settings(app.vars, global_settings_file(app),
                 app.in_home_folder() ? fs::path() : folder_settings_file(app));
 }
 
-void read_global_settings(App& app) { mem_restore(global_settings_file(app), app.vars); }
+void read_global_settings(ui::App& app) { mem_restore(global_settings_file(app), app.vars); }
 
 void read_settings(Vars& vars, const fs::path& global_file, const fs::path& folder_file) {
   Vars read;
@@ -95,12 +95,12 @@ void read_settings(Vars& vars, const fs::path& global_file, const fs::path& fold
   for (const auto& [k, v] : read.all()) vars.set(k, v);
 }
 
-void read_folder_settings(App& app) {
+void read_folder_settings(ui::App& app) {
   read_settings(app.vars, global_settings_file(app),
                 app.in_home_folder() ? fs::path() : folder_settings_file(app));
 }
 
-void write_global_file(App& app) {
+void write_global_file(ui::App& app) {
   Vars settings;
   for (const auto& [k, v] : app.vars.all())
     if (is_setting(k)) settings.set(k, v);
@@ -124,7 +124,7 @@ bool merge_installation_file(const fs::path& mem, const fs::path& olm) {
   return true;
 }
 
-void install_merges(const App& app) {
+void install_merges(const ui::App& app) {
   static const char* kPairs[][2] = {
       {"krev.mem", "krev.olm"}, {"krev-fac.mem", "krev-fac.olm"}, {"krevtz.mem", "krevtz.olm"}};
   for (const auto& p : kPairs)

@@ -206,7 +206,7 @@ namespace {
 // The settings save and the folder read on the running program: the current folder decides.
 TEST(SettingsOnTheApp, Krev09aWritesTheFolderFileOnlyInADataFolder) {
   test::Session s;
-  App& app = s.app();
+  ui::App& app = s.app();
   app.vars.set("m_wn", true);
   app.vars.set("m_coy", "lost in the home folder");
   krev09a(app);

@@ -15,7 +15,7 @@
 #include "platform/table/table.h"
 #include "platform/value/mem_file.h"
 #include "shell/folder_ops.h"
-#include "toolkit/condition.h"
+#include "query/condition.h"
 
 namespace krev::shell {
 
@@ -129,7 +129,7 @@ int period_months(const std::string& sub) {
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-table::Structure structure_of(const std::vector<FieldSpec>& specs) {
+table::Structure structure_of(const std::vector<query::FieldSpec>& specs) {
   table::Structure s;
   for (const auto& f : specs) s.push_back({os::upper(f.name), f.type, f.width, f.decimals, 0});
   return s;
@@ -344,7 +344,7 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
                     {"flags", n.flags},
                     {"cen", n.cen}});
   }
-  write_table(out, "krevtr", structure_of(table_fields(TableKind::tran)), rows, {"krevtr"});
+  write_table(out, "krevtr", structure_of(query::table_fields(query::TableKind::tran)), rows, {"krevtr"});
 
   rows.clear();
   for (const Row& p : pas)
@@ -352,12 +352,12 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
                     {"amt", number(source / "krevpa.txt", get(p, "amt"))}, {"yymd", get(p, "yymd")},
                     {"eff", get(p, "eff")}, {"ind", get(p, "ind")}, {"sub", get(p, "sub")},
                     {"via", get(p, "via")}});
-  write_table(out, "krevpa", structure_of(table_fields(TableKind::pr)), rows, {"krevpa"});
+  write_table(out, "krevpa", structure_of(query::table_fields(query::TableKind::pr)), rows, {"krevpa"});
 
   rows.clear();
   for (const Note& n : notes)
     rows.push_back({{"mcode", n.mcode}, {"dmy", n.dmy}, {"yymd", n.yymd}, {"note", n.note}});
-  write_table(out, "krevnt", structure_of(table_fields(TableKind::notes)), rows, {"krevnt"});
+  write_table(out, "krevnt", structure_of(query::table_fields(query::TableKind::notes)), rows, {"krevnt"});
 
   // Centre and flag codes with their counts over the real N&As.
   rows.clear();

@@ -19,11 +19,11 @@
 #include "shell/folder_manager.h"
 #include "shell/install.h"
 #include "shell/settings.h"
-#include "toolkit/colours.h"
-#include "toolkit/draw.h"
-#include "toolkit/fields.h"
-#include "toolkit/quit.h"
-#include "toolkit/tables.h"
+#include "ui/colours.h"
+#include "ui/draw.h"
+#include "ui/fields.h"
+#include "ui/quit.h"
+#include "ui/tables.h"
 
 extern char** environ;
 
@@ -55,38 +55,38 @@ void play(const fs::path& player, const fs::path& file) {
 
 // Shows LINES from row 0, one blank row apart, rings the bell once, waits for any key and
 // clears the screen: the refusals of the start-up.
-void refuse(App& app, const std::vector<std::string>& lines) {
-  app.scr.clear(colours::nor(app));
+void refuse(ui::App& app, const std::vector<std::string>& lines) {
+  app.scr.clear(ui::colours::nor(app));
   int row = 0;
   for (const auto& l : lines) {
-    app.scr.say(row, 0, l, colours::nor(app));
+    app.scr.say(row, 0, l, ui::colours::nor(app));
     row += 2;
   }
-  ring_bell(app);
+  ui::ring_bell(app);
   app.kb.read(0, false);
-  app.scr.clear(colours::nor(app));
+  app.scr.clear(ui::colours::nor(app));
   app.scr.refresh();
 }
 
 // The start-up's own message for a settings file that cannot be read or written.
-void settings_fault(App& app, const std::string& what) {
+void settings_fault(ui::App& app, const std::string& what) {
   std::vector<std::string> lines = {"Krev cannot start: the settings cannot be used."};
-  for (const auto& l : wrap_text(what, 78)) lines.push_back(l);
+  for (const auto& l : ui::wrap_text(what, 78)) lines.push_back(l);
   lines.push_back("Nothing has been changed. Restore the file from a backup or reinstall Krev.");
   lines.push_back("Please press any key to quit.");
-  app.scr.clear(colours::nor(app));
+  app.scr.clear(ui::colours::nor(app));
   for (size_t i = 0; i < lines.size() && i < 24; ++i)
-    app.scr.say(static_cast<int>(i) + (i > 0 ? 1 : 0), 0, lines[i], colours::nor(app));
-  ring_bell(app);
+    app.scr.say(static_cast<int>(i) + (i > 0 ? 1 : 0), 0, lines[i], ui::colours::nor(app));
+  ui::ring_bell(app);
   app.kb.read(0, false);
-  app.scr.clear(colours::nor(app));
+  app.scr.clear(ui::colours::nor(app));
   app.scr.refresh();
 }
 
-fs::path marker(const App& app) { return app.path("\\krev02\\kr_in.use"); }
+fs::path marker(const ui::App& app) { return app.path("\\krev02\\kr_in.use"); }
 
 // The start-up from step 2 on; may end through kr_qt (ProgramEnd).
-int start(App& app) {
+int start(ui::App& app) {
   // 2. The global settings, completed with the font defaults.
   app.vars.release_all();
   if (is_home_folder_name(app.home)) {
@@ -132,7 +132,7 @@ int start(App& app) {
     std::error_code ec;
     if (fs::exists(marker(app), ec)) {
       if (!problem_screen(app)) {
-        app.scr.clear(colours::nor(app));
+        app.scr.clear(ui::colours::nor(app));
         app.scr.refresh();
         return 1;
       }
@@ -144,14 +144,14 @@ int start(App& app) {
 
   // From here on the program ends through the orderly quit, which removes the marker.
   // 9. Orphan files that nothing writes any more (the home folder is current).
-  kr_fdel(app, "krevex1.dbf krev-ex1.txt");
+  ui::kr_fdel(app, "krevex1.dbf krev-ex1.txt");
   // 10. The installation merges.
   try {
     install_merges(app);
   } catch (const MemFileError& e) {
     std::string m = e.what();
     if (m.size() > 80) m = m.substr(m.size() - 80);
-    kr_qt(app, "An installation file cannot be merged.//" + m + "//Nothing has been changed.", 1);
+    ui::kr_qt(app, "An installation file cannot be merged.//" + m + "//Nothing has been changed.", 1);
   }
   // 11. Everything is released and the folder manager starts.
   app.vars.release_all();
@@ -177,37 +177,37 @@ std::optional<fs::path> find_sound_player(const std::string& search_path) {
   return std::nullopt;
 }
 
-void set_bell(App& app, const std::optional<fs::path>& player) {
+void set_bell(ui::App& app, const std::optional<fs::path>& player) {
   std::optional<fs::path> wav = os::find_nocase(app.home, "Chimes.wav");
   if (wav && player) {
     fs::path p = *player, w = *wav;
-    app.ring_bell = [p, w](App&) { play(p, w); };
+    app.ring_bell = [p, w](ui::App&) { play(p, w); };
   } else {
-    app.ring_bell = [](App& a) { a.scr.bell(); };
+    app.ring_bell = [](ui::App& a) { a.scr.bell(); };
   }
 }
 
-bool problem_screen(App& app) {
-  ModuleScope scope(app, "kr_inuse");
-  const screen::Attr nor = colours::nor(app);
+bool problem_screen(ui::App& app) {
+  ui::ModuleScope scope(app, "kr_inuse");
+  const screen::Attr nor = ui::colours::nor(app);
   app.scr.clear(nor);
   const std::string title = "There's a problem!";
   app.scr.say(7, (80 - static_cast<int>(title.size())) / 2, title, nor);
   app.scr.say(11, 10, "o  <Esc>ape if Krev is already running on your PC or network.", nor);
   app.scr.say(14, 10, "o  Type in Proceed if you want to start Krev.", nor);
-  app.scr.say(14, 21, "Proceed", colours::fld(app));
-  ring_bell(app);
-  ring_bell(app);
+  app.scr.say(14, 21, "Proceed", ui::colours::fld(app));
+  ui::ring_bell(app);
+  ui::ring_bell(app);
   // An empty field of seven characters below the word; its first character typed as a capital.
   std::string entry(7, ' ');
-  Form form(app);
+  ui::Form form(app);
   form.text(16, 21, entry, 7).first_capital().name("lproceed");
-  if (kr_read(app, form) == ReadEnd::escape) return false;
+  if (ui::kr_read(app, form) == ui::ReadEnd::escape) return false;
   return entry == "Proceed";
 }
 
-int krev_startup(App& app) {
-  ModuleScope scope(app, "krev");
+int krev_startup(ui::App& app) {
+  ui::ModuleScope scope(app, "krev");
   try {
     // 1. The bell; no Escape interrupt.
     const char* path = std::getenv("PATH");
@@ -217,12 +217,12 @@ int krev_startup(App& app) {
     for (;;) {
       try {
         return start(app);
-      } catch (const ProgramEnd& e) {
+      } catch (const ui::ProgramEnd& e) {
         // The maintainer's exit stays at the maintainer's level: F9 starts again.
-        if (!e.maintainer || !maintainer_level(app)) return e.code;
+        if (!e.maintainer || !ui::maintainer_level(app)) return e.code;
       }
     }
-  } catch (const ProgramEnd& e) {
+  } catch (const ui::ProgramEnd& e) {
     return e.code;
   }
 }
@@ -236,7 +236,7 @@ int run_on_terminal() {
   }
   try {
     screen::TerminalBackend backend;
-    App app(backend, cwd);
+    ui::App app(backend, cwd);
     return krev_startup(app);
   } catch (const screen::TerminalError& e) {
     std::cerr << "krev: " << e.what() << "\n";

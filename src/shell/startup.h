@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/app.h"
+#include "ui/app.h"
 
 namespace krev::shell {
 
@@ -15,7 +15,7 @@ namespace krev::shell {
 // must be named krev02, in any letter case). Answers the program's exit code: 0 after the
 // orderly quit, 1 after a refusal or a settings file that cannot be read. Nothing here throws
 // ProgramEnd past it.
-int krev_startup(App& app);
+int krev_startup(ui::App& app);
 
 // The program on the terminal: the current folder as the home folder, the terminal back end,
 // then krev_startup. Failures of the terminal itself are reported on standard error.
@@ -28,9 +28,9 @@ std::optional<std::filesystem::path> find_sound_player(const std::string& search
 // Sets app.ring_bell: Chimes.wav of the home folder played through PLAYER when both exist,
 // otherwise the back end's beep. The player is started with an argument vector, never through
 // a shell, with its output discarded, and waited for.
-void set_bell(App& app, const std::optional<std::filesystem::path>& player);
+void set_bell(ui::App& app, const std::optional<std::filesystem::path>& player);
 
 // The "There's a problem!" screen: answers whether the user typed Proceed.
-bool problem_screen(App& app);
+bool problem_screen(ui::App& app);
 
 }  // namespace krev::shell

@@ -27,7 +27,7 @@ class Startup : public ::testing::Test {
   int start(const std::string& script = "") {
     if (!script.empty()) s_.keys(script);
     int rc = -1;
-    s_.run([&](App& app) { rc = krev_startup(app); });
+    s_.run([&](ui::App& app) { rc = krev_startup(app); });
     return rc;
   }
   fs::path marker() const { return s_.home() / "kr_in.use"; }
@@ -54,7 +54,7 @@ TEST_F(Startup, AfterAnOrderlyEndTheNextStartDoesNotWarn) {
   EXPECT_FALSE(fs::exists(marker()));
   test::Session again;  // a new program on the same home folder
   int rc = -1;
-  again.run([&](App& app) {
+  again.run([&](ui::App& app) {
     app.home = app.cwd = s_.home();
     rc = krev_startup(app);
   });
@@ -79,7 +79,7 @@ TEST_F(Startup, MarkerPresentAsksAndGoesOnOnlyForProceed) {
     os::write_atomic(s.home() / "kr_in.use", "old marker");
     s.keys(c.keys);
     int rc = -1;
-    s.run([&](App& app) { rc = krev_startup(app); });
+    s.run([&](ui::App& app) { rc = krev_startup(app); });
     if (c.passes) {
       EXPECT_EQ(rc, -1) << c.keys << "\n" << s.dump();
       EXPECT_TRUE(s.contains(kNoManager)) << c.keys << "\n" << s.dump();
@@ -121,7 +121,7 @@ TEST_F(Startup, OutsideAKrev02FolderShowsTheThreeLinesAndChangesNothing) {
   s_.keys("x");
   // Stops at the key first, to see the lines.
   test::Session look;
-  look.run([&](App& app) {
+  look.run([&](ui::App& app) {
     app.home = app.cwd = other;
     krev_startup(app);
   });
@@ -130,7 +130,7 @@ TEST_F(Startup, OutsideAKrev02FolderShowsTheThreeLinesAndChangesNothing) {
   EXPECT_EQ(look.row(2).find("       have \\krev02 as its working directory. "), 0u);
   EXPECT_EQ(look.row(4).find("Please press any key to quit. "), 0u);
   EXPECT_EQ(look.bells(), 1);
-  s_.run([&](App& app) {
+  s_.run([&](ui::App& app) {
     app.home = app.cwd = other;
     rc = krev_startup(app);
   });
@@ -197,11 +197,11 @@ TEST_F(Startup, UnreadableGlobalSettingsAreReportedAndNothingIsWritten) {
     if (c.remove) fs::remove(s.home() / "krev.mem");
     else os::write_atomic(s.home() / "krev.mem", c.text);
     int rc = -2;
-    EXPECT_TRUE(s.run([&](App& app) { rc = krev_startup(app); }).script_ended) << c.what;
+    EXPECT_TRUE(s.run([&](ui::App& app) { rc = krev_startup(app); }).script_ended) << c.what;
     EXPECT_TRUE(s.contains("Krev cannot start: the settings cannot be used.")) << c.what << s.dump();
     EXPECT_TRUE(s.contains("krev.mem")) << c.what << s.dump();
     s.keys("x");
-    s.run([&](App& app) { rc = krev_startup(app); });
+    s.run([&](ui::App& app) { rc = krev_startup(app); });
     EXPECT_EQ(rc, 1) << c.what;
     EXPECT_FALSE(fs::exists(s.home() / "kr_in.use")) << c.what;
     if (c.remove) EXPECT_FALSE(fs::exists(s.home() / "krev.mem")) << c.what;
@@ -264,7 +264,7 @@ TEST_F(Startup, BellIsTheBeepWithoutChimesOrPlayer) {
   ::chmod((bin / "aplay").c_str(), 0755);
   EXPECT_EQ(find_sound_player(bin.string()), bin / "aplay");
 
-  App& app = s_.app();
+  ui::App& app = s_.app();
   set_bell(app, bin / "aplay");  // no Chimes.wav: the beep
   app.ring_bell(app);
   EXPECT_EQ(s_.bells(), 1);

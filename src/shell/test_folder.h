@@ -15,8 +15,8 @@
 #include "shell/areas.h"
 #include "shell/install.h"
 #include "support/driver.h"
-#include "toolkit/catalogue.h"
-#include "toolkit/dates.h"
+#include "output/catalogue.h"
+#include "platform/value/date_forms.h"
 
 namespace krev::shell::testing {
 
@@ -82,7 +82,7 @@ class FolderTest : public ::testing::Test {
   void SetUp() override {
     std::string msg;
     ASSERT_EQ(install_home(s_.home(), msg), 0) << msg;
-    ensure_catalogue(s_.home());
+    output::ensure_catalogue(s_.home());
     Vars g = read_mem(s_.home() / "krev.mem");
     g.set("m_wn", true);
     mem_save(s_.home() / "krev.mem", g);

@@ -83,7 +83,7 @@ Session::Session() {
   root_ = buf.data();
   home_ = root_ / "krev02";
   fs::create_directory(home_);
-  app_ = std::make_unique<App>(backend_, home_);
+  app_ = std::make_unique<ui::App>(backend_, home_);
 }
 
 Session::~Session() {
@@ -109,7 +109,7 @@ Session& Session::keys(const std::vector<int>& codes) {
   return *this;
 }
 
-Session::Result Session::run(const std::function<void(App&)>& routine) {
+Session::Result Session::run(const std::function<void(ui::App&)>& routine) {
   Result r;
   ended_picture_.reset();
   backend_.shown.clear();

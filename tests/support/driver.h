@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/screen/memory_backend.h"
-#include "toolkit/app.h"
+#include "ui/app.h"
 
 namespace krev::test {
 
@@ -50,7 +50,7 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  App& app() { return *app_; }
+  ui::App& app() { return *app_; }
   screen::MemoryBackend& backend() { return backend_; }
   const std::filesystem::path& home() const { return home_; }
 
@@ -64,7 +64,7 @@ class Session {
 
   // Runs ROUTINE until it returns or waits for a key after the script ran out. Other exceptions
   // pass through to the test.
-  Result run(const std::function<void(App&)>& routine);
+  Result run(const std::function<void(ui::App&)>& routine);
 
   // The picture, each row as UTF-8: after a run that ended with the script, what the screen
   // showed while the routine waited for the missing key (windows that the routine would close
@@ -93,7 +93,7 @@ class Session {
   std::filesystem::path root_;  // the unique temporary folder
   std::filesystem::path home_;  // root_/krev02
   Recorder backend_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<ui::App> app_;
   std::optional<screen::Grid> ended_picture_;  // set by a run that ended with the script
 
   screen::Grid picture() const;

@@ -55,7 +55,7 @@ TEST(Session, RunsUntilReturnOrTheScriptEnds) {
   Session s;
   s.keys("ab{Enter}");
   std::string got;
-  auto reader = [&](App& app) {
+  auto reader = [&](ui::App& app) {
     for (;;) {
       auto k = app.kb.read(0, true);
       if (k->code == kEnter) return;
@@ -74,17 +74,17 @@ TEST(Session, RunsUntilReturnOrTheScriptEnds) {
   EXPECT_EQ(got, "abcd");
 
   s.keys("{NoKey}xy");
-  r = s.run([](App& app) { EXPECT_FALSE(app.kb.read(1, true)); });
+  r = s.run([](ui::App& app) { EXPECT_FALSE(app.kb.read(1, true)); });
   EXPECT_TRUE(r.finished);
   EXPECT_EQ(r.keys_left, 2u);
 
   // Faults of the routine are not swallowed.
-  EXPECT_THROW(s.run([](App&) { throw std::runtime_error("fault"); }), std::runtime_error);
+  EXPECT_THROW(s.run([](ui::App&) { throw std::runtime_error("fault"); }), std::runtime_error);
 }
 
 TEST(Session, ReadsThePictureBack) {
   Session s;
-  s.run([](App& app) {
+  s.run([](ui::App& app) {
     app.scr.say(3, 10, "Caf\x82 \xAF", screen::Attr{14, 1});
     screen::WindowSpec w;
     w.top = 10;
@@ -112,7 +112,7 @@ TEST(Session, ReadsThePictureBack) {
 TEST(Session, AfterTheScriptEndsShowsWhatTheWaitShowed) {
   Session s;
   // A routine that closes its window on the way out, however it leaves.
-  auto with_window = [](App& app) {
+  auto with_window = [](ui::App& app) {
     screen::WindowSpec w;
     w.top = 2;
     w.left = 2;
@@ -120,7 +120,7 @@ TEST(Session, AfterTheScriptEndsShowsWhatTheWaitShowed) {
     w.right = 30;
     int id = app.scr.open_window(w);
     struct Close {
-      App& app;
+      ui::App& app;
       int id;
       ~Close() { app.scr.close_window(id); }
     } close{app, id};
@@ -135,7 +135,7 @@ TEST(Session, AfterTheScriptEndsShowsWhatTheWaitShowed) {
   EXPECT_TRUE(r.finished);
   EXPECT_FALSE(s.contains("Choose one"));
   EXPECT_TRUE(s.showed("Choose one"));  // shown at the wait
-  r = s.run([](App& app) { app.scr.clear({}); });
+  r = s.run([](ui::App& app) { app.scr.clear({}); });
   EXPECT_FALSE(s.showed("Choose one"));  // each run starts afresh
 }
 

@@ -1,8 +1,11 @@
 #include "platform/archive/entry_names.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 
 #include "platform/archive/archive.h"
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 
 namespace krev::archive {
@@ -48,19 +51,20 @@ fs::path place_under(const fs::path& target, const std::vector<std::string>& ele
       auto found = os::find_nocase(p, elements[i]);
       if (found) {
         p = *found;
-        std::error_code ec;
-        auto st = fs::symlink_status(p, ec);
-        if (fs::is_symlink(st) && !last)
+        struct stat lst{};
+        if (os::current().lstat(p, lst) != 0) lst.st_mode = 0;
+        const bool link = S_ISLNK(lst.st_mode), folder = S_ISDIR(lst.st_mode);
+        if (link && !last)
           throw unsafe(elements[i], "which would be written through a link");
-        if (!last && !fs::is_directory(st))
+        if (!last && !folder)
           throw ArchiveError(ArchiveError::Kind::write,
                              "Cannot restore into " + p.string() + ": it is a file, not a folder.");
-        if (last && !is_dir && fs::is_directory(st))
+        if (last && !is_dir && folder)
           throw ArchiveError(ArchiveError::Kind::write,
                              "Cannot restore " + p.string() + ": a folder of that name exists.");
-        if (last && is_dir && fs::is_symlink(st))
+        if (last && is_dir && link)
           throw unsafe(elements[i], "which would be written through a link");
-        if (last && is_dir && !fs::is_directory(st))
+        if (last && is_dir && !folder)
           throw ArchiveError(ArchiveError::Kind::write,
                              "Cannot restore into " + p.string() + ": it is a file, not a folder.");
         continue;

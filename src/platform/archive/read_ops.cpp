@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/archive/archive.h"
 #include "platform/archive/entry_names.h"
 #include "platform/archive/zip_reader.h"
+#include "platform/os/env.h"
 
 namespace krev::archive {
 
@@ -41,8 +43,7 @@ void read_with_progress(ZipReader& r, const Entry& e, uint64_t& total, const Pro
 }
 
 ArchiveError write_error(const fs::path& p, int err) {
-  return ArchiveError(ArchiveError::Kind::write,
-                      "Cannot write " + p.string() + ": " + std::strerror(err) + ".");
+  return ArchiveError(ArchiveError::Kind::write, os::error_text(p, "write", err) + ".");
 }
 
 // A scratch folder inside the target, removed with what it holds unless released.
@@ -50,13 +51,10 @@ struct Scratch {
   fs::path dir;
   explicit Scratch(const fs::path& target) {
     std::string tmpl = (target / ".krev-extract-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw write_error(target, errno);
+    if (os::current().mkdtemp(tmpl) != 0) throw write_error(target, errno);
     dir = tmpl;
   }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~Scratch() { os::remove_tree(dir); }
 };
 
 // One entry to be placed: its staged file (none for a folder) and where it goes.
@@ -67,14 +65,10 @@ struct Planned {
 };
 
 void write_all(int fd, const fs::path& p, const char* d, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, d, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw write_error(p, errno);
-    }
-    d += w;
-    n -= static_cast<size_t>(w);
+  try {
+    os::write_all(fd, d, n, p);
+  } catch (const os::FileError& e) {
+    throw ArchiveError(ArchiveError::Kind::write, std::string(e.what()) + ".");
   }
 }
 
@@ -100,8 +94,9 @@ std::vector<Entry> test(const fs::path& archive, const ProgressFn& progress) {
 
 std::vector<fs::path> extract(const fs::path& archive, const fs::path& target, Paths paths,
                               const ProgressFn& progress) {
-  std::error_code ec;
-  if (!fs::is_directory(target, ec))
+  os::Env& env = os::current();
+  struct stat tst{};
+  if (env.stat(target, tst) != 0 || !S_ISDIR(tst.st_mode))
     throw ArchiveError(ArchiveError::Kind::write,
                        "Cannot restore into " + target.string() + ": no such folder.");
 
@@ -147,37 +142,40 @@ std::vector<fs::path> extract(const fs::path& archive, const fs::path& target, P
       Entry e = entry_of(r);
       if (!plan[i] || plan[i]->is_dir) continue;
       const fs::path tmp = staged(i);
-      int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      int fd = env.open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0644);
       if (fd < 0) throw write_error(plan[i]->dest, errno);
       try {
         read_with_progress(r, e, total, progress,
                            [&](const char* d, size_t n) { write_all(fd, plan[i]->dest, d, n); });
-        if (::fsync(fd) != 0) throw write_error(plan[i]->dest, errno);
+        if (env.sync(fd) != 0) throw write_error(plan[i]->dest, errno);
       } catch (...) {
-        ::close(fd);
+        env.close(fd);
         throw;
       }
-      if (::close(fd) != 0) throw write_error(plan[i]->dest, errno);
-      if (plan[i]->mtime) {
-        fs::last_write_time(tmp,
-                            fs::file_time_type::clock::from_sys(
-                                std::chrono::system_clock::from_time_t(plan[i]->mtime)),
-                            ec);
-      }
+      if (env.close(fd) != 0) throw write_error(plan[i]->dest, errno);
+      if (plan[i]->mtime) env.set_mtime(tmp, plan[i]->mtime);
     }
   }
 
   // Last: folders are made and the files renamed into place.
   std::vector<fs::path> written;
+  std::vector<fs::path> folders;  // the folders that received files, to be flushed
   for (size_t i = 0; i < plan.size(); ++i) {
     if (!plan[i]) continue;
     const Planned& p = *plan[i];
-    fs::create_directories(p.is_dir ? p.dest : p.dest.parent_path(), ec);
-    if (ec) throw write_error(p.dest, ec.value());
+    try {
+      os::make_dirs(p.is_dir ? p.dest : p.dest.parent_path());
+    } catch (const os::FileError& e) {
+      throw ArchiveError(ArchiveError::Kind::write, std::string(e.what()) + ".");
+    }
     if (p.is_dir) continue;
-    if (::rename(staged(i).c_str(), p.dest.c_str()) != 0) throw write_error(p.dest, errno);
+    if (env.rename(staged(i), p.dest) != 0) throw write_error(p.dest, errno);
     written.push_back(p.dest);
+    if (std::find(folders.begin(), folders.end(), p.dest.parent_path()) == folders.end())
+      folders.push_back(p.dest.parent_path());
   }
+  for (const auto& f : folders)
+    if (env.sync_dir(f) != 0) throw write_error(f, errno);
   return written;
 }
 

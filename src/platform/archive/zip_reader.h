@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/archive/utf8_names.h"
 
@@ -30,11 +31,20 @@ class ZipReader {
   // it. Throws ArchiveError (damaged, unsupported); exceptions of SINK pass through.
   void read_data(const std::function<void(const char*, size_t)>& sink);
 
+  // Where the archive's bytes come from (read through the current Env).
+  struct Source {
+    std::filesystem::path path;
+    int fd = -1;
+    std::vector<char> buf;
+  };
+
  private:
   void open(const char* options);
+  void close();
   [[noreturn]] void fail(const std::string& what) const;
   Utf8Names names_;  // first: lives while the archive is read
   std::filesystem::path path_;
+  Source src_;
   struct ::archive* a_ = nullptr;
   archive_entry* entry_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "platform/os/files.h"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,9 +9,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
+
+#include "platform/os/env.h"
 
 namespace krev::os {
 
@@ -28,12 +30,14 @@ bool equals_nocase(const std::string& a, const std::string& b) {
 }
 
 std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
+  Env& env = current();
   fs::path exact = dir / name;
-  if (fs::exists(exact, ec)) return exact;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (equals_nocase(it->path().filename().string(), name)) return it->path();
-  }
+  struct stat st{};
+  if (env.stat(exact, st) == 0) return exact;
+  std::vector<std::string> names;
+  env.list(dir, names);
+  for (const auto& n : names)
+    if (equals_nocase(n, name)) return dir / n;
   return std::nullopt;
 }
 
@@ -70,38 +74,26 @@ fs::path resolve(const fs::path& home, const fs::path& cwd, const std::string& n
 
 namespace {
 
-std::string errtext(const fs::path& p, const char* what) {
-  return std::string("Cannot ") + what + " " + p.string() + ": " + std::strerror(errno);
-}
-
-void write_all(int fd, const std::string& data, const fs::path& p) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError(errtext(p, "write"));
-    }
-    done += static_cast<size_t>(n);
-  }
-}
-
 // Writes DATA to a new private file beside PATH and flushes it to disk; returns its name.
 fs::path write_beside(const fs::path& path, const std::string& data, const char* tag) {
   static std::mt19937_64 rng{std::random_device{}()};
+  Env& env = current();
   fs::path tmp = path;
   tmp += tag + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw FileError(errtext(tmp, "create"));
+  int fd = env.open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) throw file_error(tmp, "create", errno);
   try {
-    write_all(fd, data, tmp);
-    if (::fsync(fd) != 0) throw FileError(errtext(tmp, "flush"));
+    write_all(fd, data.data(), data.size(), tmp);
+    if (env.sync(fd) != 0) throw file_error(tmp, "flush", errno);
+    if (env.close(fd) != 0) {
+      fd = -1;
+      throw file_error(tmp, "write", errno);
+    }
   } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
+    if (fd >= 0) env.close(fd);
+    env.unlink(tmp);
     throw;
   }
-  ::close(fd);
   return tmp;
 }
 
@@ -109,40 +101,64 @@ fs::path write_beside(const fs::path& path, const std::string& data, const char*
 
 void write_atomic(const fs::path& path, const std::string& data) {
   fs::path tmp = write_beside(path, data, ".tmp");
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::string msg = errtext(path, "replace");
-    ::unlink(tmp.c_str());
-    throw FileError(msg);
+  Env& env = current();
+  if (env.rename(tmp, path) != 0) {
+    FileError e = file_error(path, "replace", errno);
+    env.unlink(tmp);
+    throw e;
   }
+  // The rename is kept only once the folder is on disk too.
+  sync_parent(path);
 }
 
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("Cannot read " + path.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw FileError("Cannot read " + path.string());
-  return ss.str();
+  Env& env = current();
+  int fd = env.open(path, O_RDONLY);
+  if (fd < 0) throw file_error(path, "read", errno);
+  std::string out;
+  try {
+    struct stat st{};
+    if (env.fstat(fd, st) == 0 && S_ISDIR(st.st_mode)) throw file_error(path, "read", EISDIR);
+    char buf[64 * 1024];
+    for (;;) {
+      ssize_t n = env.read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw file_error(path, "read", errno);
+      }
+      if (n == 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  } catch (...) {
+    env.close(fd);
+    throw;
+  }
+  env.close(fd);
+  return out;
 }
 
 bool create_exclusive(const fs::path& path, const std::string& data) {
   // The content is written to a private file first and then linked into place: link() fails
   // when the name exists, so the file appears whole and only one process can make it.
   fs::path tmp = write_beside(path, data, ".new");
-  int rc = ::link(tmp.c_str(), path.c_str());
+  Env& env = current();
+  int rc = env.link(tmp, path);
   int err = errno;
-  ::unlink(tmp.c_str());
-  if (rc == 0) return true;
+  env.unlink(tmp);
+  if (rc == 0) {
+    sync_parent(path);
+    return true;
+  }
   if (err == EEXIST) return false;
-  errno = err;
-  throw FileError(errtext(path, "create"));
+  throw file_error(path, "create", err);
 }
 
 size_t pread_some(int fd, void* data, size_t n, long long at) {
+  Env& env = current();
   char* d = static_cast<char*>(data);
   size_t got = 0;
   while (got < n) {
-    ssize_t r = ::pread(fd, d + got, n - got, static_cast<off_t>(at) + static_cast<off_t>(got));
+    ssize_t r = env.pread(fd, d + got, n - got, static_cast<off_t>(at) + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
@@ -154,11 +170,16 @@ size_t pread_some(int fd, void* data, size_t n, long long at) {
 }
 
 bool pwrite_all(int fd, const void* data, size_t n, long long at) {
+  Env& env = current();
   const char* d = static_cast<const char*>(data);
   while (n > 0) {
-    ssize_t w = ::pwrite(fd, d, n, static_cast<off_t>(at));
+    ssize_t w = env.pwrite(fd, d, n, static_cast<off_t>(at));
     if (w < 0) {
       if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = ENOSPC;
       return false;
     }
     d += w;
@@ -169,7 +190,7 @@ bool pwrite_all(int fd, const void* data, size_t n, long long at) {
 }
 
 void remove_file(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(errtext(path, "delete"));
+  if (current().unlink(path) != 0 && errno != ENOENT) throw file_error(path, "delete", errno);
 }
 
 }  // namespace krev::os

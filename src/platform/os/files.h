@@ -10,10 +10,16 @@ namespace krev::os {
 
 namespace fs = std::filesystem;
 
-// A failed file operation; what() is a message fit for the user, naming the file.
+// A failed file operation; what() is a message fit for the user, naming the file. ERR is the
+// system's error number when one caused it (0 otherwise).
 struct FileError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit FileError(const std::string& what, int err = 0) : std::runtime_error(what), err(err) {}
+  int err;
 };
+
+// The cause of a failure with error number ERR in the user's words: "disk full" for a full disk
+// (or a used-up quota), otherwise the system's text.
+std::string reason(int err);
 
 // Finds NAME in DIR without regard to letter case: the exact name when it exists, otherwise the
 // first entry whose name equals it case-insensitively; nullopt when there is none.

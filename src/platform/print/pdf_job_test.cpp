@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/os/env.h"
+#include "platform/os/fault_env.h"
 #include "platform/os/files.h"
 #include "platform/screen/cp437.h"
 
@@ -174,6 +176,19 @@ TEST_F(PdfTest, UnwritablePlaceOrBadSizeIsAPrintErrorAndLeavesNoFile) {
   os::write_atomic(dir_ / "b.pdf", "old");
   render_pdf("new", dir_ / "b.pdf");
   EXPECT_EQ(pages(dir_ / "b.pdf"), 1);
+  // On a full disk the PDF there stays whole and the error says why.
+  const std::string before = os::read_file(dir_ / "b.pdf");
+  os::FaultEnv env;
+  os::ScopedEnv use(env);
+  env.fill_disk_after(100);
+  try {
+    render_pdf(two_page_job(), dir_ / "b.pdf");
+    ADD_FAILURE() << "no error";
+  } catch (const PrintError& e) {
+    EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(os::read_file(dir_ / "b.pdf"), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST(Fonts, FixedPitchFacesHoldTheDefaultWithItsBoxGlyphs) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "platform/os/env.h"
+
 namespace krev::print {
 
 namespace {
@@ -55,7 +57,7 @@ std::optional<std::string> ppd_default_page_size(const char* queue) {
     if (ppd_choice_t* c = ppdFindMarkedChoice(ppd, "PageSize")) size = c->choice;
     ppdClose(ppd);
   }
-  ::unlink(file);
+  os::current().unlink(file);
 #pragma GCC diagnostic pop
   return size;
 }

@@ -135,8 +135,8 @@ class Screen {
   const WindowSpec* window(int id) const;
   void move_window(int id, double top, double left, double bottom, double right);
 
-  // Output device: while output goes to the printer, screen drawing commands that the Parts say
-  // do nothing (clear) check this.
+  // Output device: while output goes to the printer, the screen drawing commands that have no
+  // meaning on paper (clear) check this and do nothing.
   enum class Device { screen, print };
   Device device() const { return device_; }
   void set_device(Device d) { device_ = d; }

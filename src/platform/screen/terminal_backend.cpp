@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys/keys.h"
+#include "platform/keycodes/key_codes.h"
 #include "platform/screen/cp437.h"
 
 namespace krev::screen {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/table/errors.h"
 
@@ -32,22 +33,16 @@ void put_le16(unsigned char* p, uint16_t v) { p[0] = v; p[1] = v >> 8; }
 
 // An open-file-description lock: owned by this open of the file, so two opens in one process
 // conflict like two processes do, and closing another descriptor does not drop it.
-bool ofd_lock(int fd, short type, off_t at, bool wait) {
-  struct flock fl{};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = at;
-  fl.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    return false;
-  }
-}
+bool ofd_lock(int fd, short type, off_t at, bool wait) { return os::current().lock(fd, type, at, wait) == 0; }
 
 void pwrite_all(int fd, const void* data, size_t n, off_t at, const fs::path& p) {
   if (!os::pwrite_all(fd, data, n, at))
-    throw TableError("Cannot write table " + p.filename().string() + ": " + std::strerror(errno));
+    throw TableError(os::error_text(p.filename(), "write table", errno) + ".");
+}
+
+bool file_exists(const fs::path& p) {
+  struct stat st{};
+  return os::current().stat(p, st) == 0;
 }
 
 void stamp_date(unsigned char* h) {
@@ -79,15 +74,16 @@ fs::path sibling(const fs::path& p, const std::string& ext) {
 }  // namespace
 
 bool in_use(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  os::Env& env = os::current();
+  int fd = env.open(path, O_RDWR);
   short probe = F_WRLCK;
   if (fd < 0) {  // a read-only file: only an exclusive holder can be seen
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = env.open(path, O_RDONLY);
     probe = F_RDLCK;
   }
   if (fd < 0) return false;
   bool free = ofd_lock(fd, probe, kOpenLock, false);
-  ::close(fd);
+  env.close(fd);
   return !free;
 }
 
@@ -97,10 +93,11 @@ void DbfFile::create(const fs::path& path, const Structure& given) {
   for (const auto& f : fields) memo = memo || f.type == 'M';
   // A table that another user has open is not replaced under them.
   {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    os::Env& env = os::current();
+    int fd = env.open(path, O_RDWR);
     if (fd >= 0) {
       bool free = ofd_lock(fd, F_WRLCK, kOpenLock, false);
-      ::close(fd);
+      env.close(fd);
       if (!free) throw TableBusy("File " + path.filename().string() + " is in use by another user.");
     }
   }
@@ -133,9 +130,10 @@ void DbfFile::create(const fs::path& path, const Structure& given) {
 
 DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_(exclusive) {
   const std::string nm = path.filename().string();
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  os::Env& env = os::current();
+  fd_ = env.open(path, O_RDWR);
   if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = env.open(path, O_RDONLY);
     writable_ = false;
   }
   if (fd_ < 0) {
@@ -154,7 +152,7 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
     unsigned char h32[32];
     size_t got32 = os::pread_some(fd_, h32, 32, 0);
     struct stat st{};
-    ::fstat(fd_, &st);
+    if (env.fstat(fd_, st) != 0) throw TableError(os::error_text(nm, "open", errno) + ".");
     if (S_ISDIR(st.st_mode)) throw TableError(nm + " is a folder, not a table.");
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size < 32 || got32 < 32) throw TableError("Table " + nm + " is damaged (the header is cut short).");
@@ -168,14 +166,14 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
     if (has_memo_field_) {
       fs::path fpt = sibling(path, ".fpt");
       fs::path dbt = sibling(path, ".dbt");
-      if (fs::exists(fpt)) memo_ = std::make_unique<MemoFile>(fpt, MemoFile::Kind::Fpt, writable_);
-      else if (fs::exists(dbt)) memo_ = std::make_unique<MemoFile>(dbt, MemoFile::Kind::Dbt, writable_);
+      if (file_exists(fpt)) memo_ = std::make_unique<MemoFile>(fpt, MemoFile::Kind::Fpt, writable_);
+      else if (file_exists(dbt)) memo_ = std::make_unique<MemoFile>(dbt, MemoFile::Kind::Dbt, writable_);
       else throw TableMissing("Memo file " + fpt.filename().string() + " of table " + nm + " is missing.");
     }
     remap();
   } catch (...) {
     unmap();
-    ::close(fd_);
+    env.close(fd_);
     fd_ = -1;
     throw;
   }
@@ -187,18 +185,18 @@ DbfFile::~DbfFile() {
   } catch (...) {
   }
   unmap();
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::current().close(fd_);
 }
 
 void DbfFile::unmap() {
-  if (map_) ::munmap(map_, map_len_);
+  if (map_) os::current().unmap(map_, map_len_);
   map_ = nullptr;
   map_len_ = 0;
 }
 
 void DbfFile::remap() {
   struct stat st{};
-  if (::fstat(fd_, &st) != 0) {
+  if (os::current().fstat(fd_, st) != 0) {
     unmap();
     return;
   }
@@ -207,8 +205,8 @@ void DbfFile::remap() {
   unmap();
   readahead_to_ = 0;
   if (size == 0) return;
-  void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
-  if (m == MAP_FAILED) return;
+  void* m = os::current().map(fd_, size);
+  if (!m) return;
   map_ = static_cast<char*>(m);
   map_len_ = size;
 }
@@ -298,13 +296,20 @@ bool DbfFile::refresh(bool from_file) {
 
 TableState DbfFile::state() const {
   struct stat st{};
-  ::fstat(fd_, &st);
+  os::current().fstat(fd_, st);
   TableState s;
   s.writes = writes_;
   s.reccount = count_;
   s.size = static_cast<uint64_t>(st.st_size);
   s.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return s;
+}
+
+bool DbfFile::at_its_path() const {
+  struct stat here{}, there{};
+  os::Env& env = os::current();
+  return env.fstat(fd_, here) == 0 && env.stat(path_, there) == 0 && here.st_dev == there.st_dev &&
+         here.st_ino == there.st_ino;
 }
 
 void DbfFile::read(uint32_t recno, std::string& rec) { rec.assign(view(recno)); }
@@ -435,8 +440,13 @@ void DbfFile::zap() {
   const char eof = 0x1a;
   pwrite_all(fd_, &eof, 1, hdrlen_, path_);
   unmap();
-  if (::ftruncate(fd_, hdrlen_ + 1) != 0) throw TableError("Cannot empty table " + name() + ".");
+  if (os::current().truncate(fd_, hdrlen_ + 1) != 0)
+    throw TableError(os::error_text(name(), "empty table", errno) + ".");
   remap();
+  // The emptied table reaches the disk before the memos go, so that no record on disk ever
+  // points into a memo file cut short.
+  if (memo_ && os::current().sync(fd_, true) != 0)
+    throw TableError(os::error_text(name(), "write table", errno) + ".");
   if (memo_) memo_->clear();
 }
 
@@ -450,8 +460,9 @@ void DbfFile::stamp() {
 void DbfFile::sync() {
   if (!writable_) return;
   stamp();
-  if (::fdatasync(fd_) != 0)
-    throw TableError("Cannot write table " + name() + ": " + std::strerror(errno));
+  if (memo_) memo_->sync();
+  if (os::current().sync(fd_, true) != 0)
+    throw TableError(os::error_text(name(), "write table", errno) + ".");
   run_open_ = false;
 }
 

@@ -87,6 +87,8 @@ class DbfFile {
   // is set (a write under the write lock does so) or the file is not mapped.
   bool refresh(bool from_file = false);
   TableState state() const;
+  // Whether the file open here is still the one that PATH names (a rename over it says not).
+  bool at_its_path() const;
 
   // Reads record RECNO (1 .. reccount) into REC, which is resized to the record size.
   void read(uint32_t recno, std::string& rec);

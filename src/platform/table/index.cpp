@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/table/errors.h"
 
@@ -117,13 +118,14 @@ int compare(std::string_view ak, uint32_t ar, std::string_view bk, uint32_t br) 
   return ar < br ? -1 : ar > br ? 1 : 0;
 }
 
-// The file's own I/O: the first bytes of a file, and an append at a known end.
+// The first bytes of a file ("" when it cannot be read).
 std::string read_prefix(const fs::path& path, size_t n) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  os::Env& env = os::current();
+  int fd = env.open(path, O_RDONLY);
   if (fd < 0) return {};
   std::string s(n, '\0');
   s.resize(os::pread_some(fd, s.data(), n, 0));
-  ::close(fd);
+  env.close(fd);
   return s;
 }
 
@@ -470,7 +472,6 @@ void Index::assign(Builder&& b) {
 bool Index::load(const DbfFile& dbf) {
   std::string s;
   try {
-    if (!fs::exists(path_)) return false;
     s = os::read_file(path_);
   } catch (...) {
     return false;
@@ -617,17 +618,18 @@ void Index::write_whole(const TableState& state) {
   log_bytes_ = 0;
 }
 
-// Writes BATCH where the log ends in the file as this object last left it, and starts writing
-// it to disk; false (nothing written) when the file is no longer that one (another user wrote
+// Writes BATCH where the log ends in the file as this object last left it (sync() makes it
+// durable); false (nothing written) when the file is no longer that one (another user wrote
 // it whole, or it was changed).
 bool Index::append_batch(const std::string& batch) {
   close_sync_fd();
-  const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  os::Env& env = os::current();
+  const int fd = env.open(path_, O_RDWR);
   if (fd < 0) return false;
   struct stat st{};
   unsigned char g[8] = {};
   const size_t gen_at = 16 + key_.size() + 8;
-  bool same = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == file_size_ &&
+  bool same = env.fstat(fd, st) == 0 && static_cast<uint64_t>(st.st_size) == file_size_ &&
               os::pread_some(fd, g, 8, static_cast<long long>(gen_at)) == 8;
   uint64_t gen = 0;
   for (int i = 0; i < 8; ++i) gen |= uint64_t(g[i]) << (8 * i);
@@ -637,16 +639,15 @@ bool Index::append_batch(const std::string& batch) {
   if (same && log_end_ < file_size_)
     same = os::pread_some(fd, next, 4, static_cast<long long>(log_end_)) >= 1 && next[0] == 0;
   if (!same || gen != generation_) {
-    ::close(fd);
+    env.close(fd);
     return false;
   }
   whole_ = true;  // should the write fail, the next save writes the whole file
   if (!os::pwrite_all(fd, batch.data(), batch.size(), static_cast<long long>(log_end_))) {
     const int err = errno;
-    ::close(fd);
-    throw TableError("Cannot write index " + path_.filename().string() + ": " + std::strerror(err));
+    env.close(fd);
+    throw TableError(os::error_text(path_.filename(), "write index", err) + ".");
   }
-  ::sync_file_range(fd, static_cast<off_t>(log_end_), static_cast<off_t>(batch.size()), SYNC_FILE_RANGE_WRITE);
   sync_fd_ = fd;
   whole_ = false;
   bytes_written_ += batch.size();
@@ -657,18 +658,18 @@ bool Index::append_batch(const std::string& batch) {
 }
 
 void Index::close_sync_fd() {
-  if (sync_fd_ >= 0) ::close(sync_fd_);
+  if (sync_fd_ >= 0) os::current().close(sync_fd_);
   sync_fd_ = -1;
 }
 
 void Index::sync() {
   if (sync_fd_ < 0) return;
-  const bool ok = ::fdatasync(sync_fd_) == 0;
+  const bool ok = os::current().sync(sync_fd_, true) == 0;
   const int err = errno;
   close_sync_fd();
   if (!ok) {
     whole_ = true;
-    throw TableError("Cannot write index " + path_.filename().string() + ": " + std::strerror(err));
+    throw TableError(os::error_text(path_.filename(), "write index", err) + ".");
   }
 }
 

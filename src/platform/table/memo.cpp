@@ -1,4 +1,5 @@
 #include "platform/table/memo.h"
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 
 #include <fcntl.h>
@@ -29,7 +30,7 @@ void put_le32(unsigned char* p, uint32_t v) {
 
 void pwrite_all(int fd, const void* data, size_t n, off_t at, const fs::path& p) {
   if (!os::pwrite_all(fd, data, n, at))
-    throw TableError("Cannot write memo file " + p.filename().string() + ": " + std::strerror(errno));
+    throw TableError(os::error_text(p.filename(), "write memo file", errno) + ".");
 }
 
 }  // namespace
@@ -48,19 +49,19 @@ std::string MemoFile::empty_file(Kind kind) {
 }
 
 MemoFile::MemoFile(const fs::path& path, Kind kind, bool writable) : path_(path), kind_(kind) {
-  fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  fd_ = os::current().open(path, writable ? O_RDWR : O_RDONLY);
   if (fd_ < 0)
     throw TableMissing("Memo file " + path.filename().string() + " is missing or cannot be opened.");
   try {
     read_header();
   } catch (...) {
-    ::close(fd_);
+    os::current().close(fd_);
     throw;
   }
 }
 
 MemoFile::~MemoFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::current().close(fd_);
 }
 
 void MemoFile::read_header() {
@@ -81,7 +82,8 @@ void MemoFile::read_header() {
 std::string MemoFile::read(uint32_t block) const {
   if (block == 0) return {};
   struct stat st{};
-  ::fstat(fd_, &st);
+  if (os::current().fstat(fd_, st) != 0)
+    throw TableError(os::error_text(path_.filename(), "read memo file", errno) + ".");
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   const uint64_t at = uint64_t(block) * block_size_;
   auto damaged = [&]() -> std::string {
@@ -170,9 +172,16 @@ void MemoFile::clear() {
   } else {
     next_free_ = 1;
   }
-  if (::ftruncate(fd_, 0) != 0)
-    throw TableError("Cannot empty memo file " + path_.filename().string() + ".");
+  // The new header goes first and the old memos are cut off after it, so that a failure at
+  // either step leaves a memo file that opens.
   pwrite_all(fd_, h.data(), h.size(), 0, path_);
+  if (os::current().truncate(fd_, static_cast<off_t>(h.size())) != 0)
+    throw TableError(os::error_text(path_.filename(), "empty memo file", errno) + ".");
+}
+
+void MemoFile::sync() {
+  if (os::current().sync(fd_, true) != 0)
+    throw TableError(os::error_text(path_.filename(), "write memo file", errno) + ".");
 }
 
 }  // namespace krev::table

@@ -37,6 +37,8 @@ class MemoFile {
 
   // Empties the file (all memos gone).
   void clear();
+  // Writes what was written to disk (the memo file is flushed with its table). Throws TableError.
+  void sync();
 
  private:
   void read_header();

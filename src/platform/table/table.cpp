@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "platform/os/files.h"
 #include "platform/table/workareas.h"
@@ -130,25 +131,43 @@ Table::~Table() {
 
 void Table::flush() {
   if (!dbf_ || !dbf_->writable()) return;
-  // Under the write lock, so that two users never write an index file at once. The table goes
-  // to disk first, then each index file whose entries or recorded table state are behind.
+  // Under the write lock, so that two users never write an index file at once.
   DbfFile::WriteScope w(*dbf_);
   if (w.others_wrote()) {
     rebuild_all();
     if (!eof_ && recno_ <= dbf_->reccount()) load(recno_);
   }
+  // The table goes to disk first: an index file records a state of the table only once the
+  // table holds it, so when this fails every index file stays as it was (and is found stale).
   dbf_->sync();
   if (indexes_.empty()) return;
+  // Then each index file whose entries or recorded table state are behind; every one is
+  // written even when one fails, and the first failure is reported.
+  std::exception_ptr failed;
+  auto attempt = [&](auto&& step) {
+    try {
+      step();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  };
   const TableState st = dbf_->state();
   for (auto& ix : indexes_)
-    if (ix->dirty() || !(ix->saved_state() == st)) ix->save(st);
-  for (auto& ix : indexes_) ix->sync();
+    if (ix->dirty() || !(ix->saved_state() == st)) attempt([&] { ix->save(st); });
+  for (auto& ix : indexes_) attempt([&] { ix->sync(); });
+  if (failed) std::rethrow_exception(failed);
 }
 
 void Table::close() {
-  flush();
+  std::exception_ptr failed;
+  try {
+    flush();
+  } catch (...) {
+    failed = std::current_exception();
+  }
   indexes_.clear();
   dbf_.reset();
+  if (failed) std::rethrow_exception(failed);
 }
 
 uint32_t Table::reccount() {
@@ -184,6 +203,18 @@ void Table::rebuild(Index& ix) {
     b.add(k, r);
   }
   ix.assign(std::move(b));
+}
+
+void Table::resync_after_failed_write() {
+  // Part of a write may have reached the disk (a record without its header): the indexes and
+  // the record buffer are brought back to what the file holds, so that neither is trusted
+  // beyond it.
+  try {
+    dbf_->refresh(true);
+    rebuild_all();
+    if (!eof_ && recno_ >= 1 && recno_ <= dbf_->reccount()) load(recno_);
+  } catch (...) {
+  }
 }
 
 // One pass over the records for every open index, so that each record is read once.
@@ -564,8 +595,13 @@ void Table::write_fields(const std::vector<std::pair<int, Value>>& values) {
   if (!dbf_->exclusive()) dbf_->read(recno_, rec_);  // the record as it now stands on disk
   std::string rec = rec_;
   std::vector<std::string> before = keys_of(rec, recno_);
-  for (const auto& [i, v] : values) encode_into(rec, i, v);
-  dbf_->write(recno_, rec);
+  try {
+    for (const auto& [i, v] : values) encode_into(rec, i, v);
+    dbf_->write(recno_, rec);
+  } catch (...) {
+    resync_after_failed_write();
+    throw;
+  }
   rec_ = rec;
   std::vector<std::string> after = keys_of(rec, recno_);
   for (size_t k = 0; k < indexes_.size(); ++k) {
@@ -594,7 +630,13 @@ void Table::append_raw(const std::string& given, const std::vector<std::string>&
     uint32_t block = text.empty() ? 0 : dbf_->memo()->write(0, text);
     rec.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.len), memo_field(block, f.len));
   }
-  uint32_t r = dbf_->append(rec);
+  uint32_t r = 0;
+  try {
+    r = dbf_->append(rec);
+  } catch (...) {
+    resync_after_failed_write();
+    throw;
+  }
   std::vector<std::string> k = keys_of(rec, r);
   for (size_t i = 0; i < indexes_.size(); ++i) indexes_[i]->insert(k[i], r);
   rec_ = rec;
@@ -633,7 +675,12 @@ void Table::delete_record() {
   if (w.others_wrote()) rebuild_all();
   dbf_->read(recno_, rec_);
   rec_[0] = '*';
-  dbf_->write(recno_, rec_);
+  try {
+    dbf_->write(recno_, rec_);
+  } catch (...) {
+    resync_after_failed_write();
+    throw;
+  }
 }
 
 void Table::recall() {
@@ -643,7 +690,12 @@ void Table::recall() {
   if (w.others_wrote()) rebuild_all();
   dbf_->read(recno_, rec_);
   rec_[0] = ' ';
-  dbf_->write(recno_, rec_);
+  try {
+    dbf_->write(recno_, rec_);
+  } catch (...) {
+    resync_after_failed_write();
+    throw;
+  }
 }
 
 void Table::require_exclusive(const char* what) const {
@@ -657,17 +709,16 @@ void Table::pack() {
   // valid because the memo file is kept as it is.
   const fs::path p = dbf_->path();
   std::string head;
+  try {
+    head = os::read_file(p);
+  } catch (const os::FileError& e) {
+    throw TableError(std::string("Cannot pack table ") + dbf_->name() + ": " + e.what());
+  }
   {
-    std::string h(32, '\0');
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) throw TableError("Cannot read table " + dbf_->name() + ".");
-    size_t got = std::fread(h.data(), 1, 32, f);
-    uint16_t hl = static_cast<uint16_t>(static_cast<unsigned char>(h[8]) | (static_cast<unsigned char>(h[9]) << 8));
+    const uint16_t hl = head.size() < 32 ? 0 : static_cast<uint16_t>(static_cast<unsigned char>(head[8]) |
+                                                                      (static_cast<unsigned char>(head[9]) << 8));
+    if (hl < 33 || hl > head.size()) throw TableError("Cannot read table " + dbf_->name() + ".");
     head.resize(hl);
-    std::fseek(f, 0, SEEK_SET);
-    got = std::fread(head.data(), 1, hl, f);
-    std::fclose(f);
-    if (got != hl) throw TableError("Cannot read table " + dbf_->name() + ".");
   }
   std::string body;
   std::string rec;
@@ -683,19 +734,33 @@ void Table::pack() {
   for (int i = 0; i < 4; ++i) w |= uint32_t(static_cast<unsigned char>(head[16 + i])) << (8 * i);
   ++w;
   for (int i = 0; i < 4; ++i) head[16 + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
+  std::string failed;
   try {
     os::write_atomic(p, head + body + '\x1a');
   } catch (const os::FileError& e) {
-    throw TableError(std::string("Cannot pack table ") + dbf_->name() + ": " + e.what());
+    failed = std::string("Cannot pack table ") + dbf_->name() + ": " + e.what();
   }
+  // The packed file may stand in place even when a step after its rename failed (the flush of
+  // the folder): whichever file holds the name now is the table from here on.
+  if (!failed.empty() && dbf_->at_its_path()) throw TableError(failed);
   dbf_ = std::make_unique<DbfFile>(p, true);
+  if (!failed.empty()) {
+    rebuild_all();
+    go_top();
+    throw TableError(failed);
+  }
   rebuild_all();
   go_top();
 }
 
 void Table::zap() {
   require_exclusive("be emptied");
-  dbf_->zap();
+  try {
+    dbf_->zap();
+  } catch (...) {
+    resync_after_failed_write();
+    throw;
+  }
   for (auto& ix : indexes_) ix->clear();
   go_top();
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 
 namespace krev::table {
@@ -205,15 +206,21 @@ void restructure(const fs::path& path, const Structure& new_fields) {
       append_from(t, old);
       t.close();
     } catch (...) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
+      try {
+        os::remove_file(tmp);
+      } catch (const os::FileError&) {
+      }
       throw;
     }
     old.close();
   }
   try {
-    fs::rename(tmp, path);
-  } catch (const fs::filesystem_error& e) {
+    os::rename_durably(tmp, path);
+  } catch (const os::FileError& e) {
+    try {
+      os::remove_file(tmp);  // gone already when only the folder's flush failed
+    } catch (const os::FileError&) {
+    }
     throw TableError("Cannot rebuild table " + path.filename().string() + ": " + e.what());
   }
 }

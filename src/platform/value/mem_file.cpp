@@ -1,5 +1,7 @@
 #include "platform/value/mem_file.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/env.h"
 #include "platform/os/files.h"
 
 namespace krev {
@@ -330,10 +333,10 @@ void mem_save(const fs::path& path, const Vars& vars, const std::string& pattern
 namespace {
 
 std::string read_whole(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec))
+  struct stat st{};
+  if (os::current().stat(path, st) != 0)
     throw MemFileError(MemFileError::Kind::missing, path, 0, "The file " + path.string() + " is missing");
-  if (fs::is_directory(path, ec))
+  if (S_ISDIR(st.st_mode))
     throw MemFileError(MemFileError::Kind::unreadable, path, 0,
                        "The file " + path.string() + " cannot be read: it is a folder");
   try {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/os/env.h"
+#include "platform/os/fault_env.h"
 #include "platform/os/files.h"
 
 namespace krev {
@@ -145,6 +147,36 @@ TEST_F(MemFileTest, SaveReplacesTheWholeFileAndLeavesNoTemporary) {
   Vars out;
   mem_restore(f, out);
   EXPECT_EQ(out.names(), (std::vector<std::string>{"m_three"}));
+  int n = 0;
+  for (auto& e : fs::directory_iterator(dir_)) { (void)e; ++n; }
+  EXPECT_EQ(n, 1);
+}
+
+// A settings file lasts a power cut once saved: the rename is followed by a flush of the
+// folder. A full disk keeps the old settings and says so.
+TEST_F(MemFileTest, SaveFlushesTheFolderAndAFullDiskKeepsTheOldFile) {
+  fs::path f = dir_ / "krev.mem";
+  Vars a;
+  a.set("m_one", 1);
+  mem_save(f, a);
+  os::FaultEnv env;
+  os::ScopedEnv use(env);
+  Vars b = every_type();
+  mem_save(f, b);
+  EXPECT_TRUE(env.folder_synced_after_rename(dir_));
+
+  env.fill_disk_after(10);
+  try {
+    mem_save(f, a);
+    ADD_FAILURE() << "no error";
+  } catch (const MemFileError& e) {
+    EXPECT_EQ(e.kind, MemFileError::Kind::unwritable);
+    EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
+  }
+  env.heal();
+  Vars out;
+  mem_restore(f, out);
+  EXPECT_EQ(out.names(), b.names());
   int n = 0;
   for (auto& e : fs::directory_iterator(dir_)) { (void)e; ++n; }
   EXPECT_EQ(n, 1);
