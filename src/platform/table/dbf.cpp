@@ -22,6 +22,7 @@ constexpr off_t kOpenLock = 0x7FFFFFF0;   // held while the table is open
 constexpr off_t kWriteLock = 0x7FFFFFF1;  // held while a shared table is written
 constexpr uint32_t kCacheBytes = 64 * 1024;
 constexpr uint32_t kPrefetchRecords = 8;  // how far ahead a sequential read asks for records
+constexpr uint64_t kReadAheadBytes = 8 << 20;  // the window a sequential read asks the kernel for
 
 uint32_t le32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -179,6 +180,10 @@ DbfFile::DbfFile(const fs::path& path, bool exclusive) : path_(path), exclusive_
 }
 
 DbfFile::~DbfFile() {
+  try {
+    stamp();
+  } catch (...) {
+  }
   unmap();
   if (fd_ >= 0) os::current().close(fd_);
 }
@@ -198,6 +203,7 @@ void DbfFile::remap() {
   const size_t size = static_cast<size_t>(st.st_size);
   if (map_ && size == map_len_) return;
   unmap();
+  readahead_to_ = 0;
   if (size == 0) return;
   void* m = os::current().map(fd_, size);
   if (!m) return;
@@ -320,6 +326,18 @@ std::string_view DbfFile::view(uint32_t recno) {
       const uint64_t ahead = at + uint64_t(kPrefetchRecords) * reclen_;
       if (ahead + reclen_ <= map_len_)
         for (uint64_t p = 0; p < reclen_; p += 64) __builtin_prefetch(map_ + ahead + p);
+      // And ask the kernel to read the file ahead of the scan in large windows, which the
+      // disk serves far faster than the page faults of the mapping would.
+      if (at >= readahead_to_ && readahead_to_ < map_len_) {
+        const uint64_t from = at & ~uint64_t(4095);
+        const uint64_t len = std::min<uint64_t>(kReadAheadBytes, map_len_ - from);
+        ::madvise(map_ + from, len, MADV_WILLNEED);
+#ifdef MADV_POPULATE_READ
+        // The near half mapped in one step rather than a page fault at a time.
+        ::madvise(map_ + from, len / 2, MADV_POPULATE_READ);
+#endif
+        readahead_to_ = from + len / 2;
+      }
     }
     last_read_ = recno;
     return std::string_view(map_ + at, reclen_);
@@ -363,21 +381,34 @@ void DbfFile::check_write() const {
 }
 
 void DbfFile::write_header() {
-  ++writes_;
-  stamp_date(head_);
   put_le32(head_ + 4, count_);
   put_le32(head_ + 16, writes_);
   pwrite_all(fd_, head_, 20, 0, path_);
+  stamp_due_ = true;
+}
+
+void DbfFile::count_write() {
+  ++writes_;
+  put_le32(head_ + 16, writes_);
+  pwrite_all(fd_, head_ + 16, 4, 16, path_);
 }
 
 void DbfFile::write(uint32_t recno, const std::string& rec) {
   if (write_depth_ == 0) throw TableError("Table " + name() + ": write outside a write scope.");
   if (recno < 1 || recno > count_ || rec.size() != reclen_)
     throw TableError("Table " + name() + ": record " + std::to_string(recno) + " does not exist.");
+  // The first write after a flush is counted before the record changes, so that an index saved
+  // at the flush is known to be stale even if nothing else reaches the file.
+  if (!run_open_) {
+    count_write();
+    run_open_ = true;
+  }
   pwrite_all(fd_, rec.data(), reclen_, static_cast<off_t>(hdrlen_ + uint64_t(recno - 1) * reclen_), path_);
+  stamp_due_ = true;
   if (cache_first_ && recno >= cache_first_ && recno < cache_first_ + cache_n_)
     std::memcpy(cache_.data() + size_t(recno - cache_first_) * reclen_, rec.data(), reclen_);
-  write_header();
+  // Other users see the change by the counter, which follows the record.
+  if (!exclusive_) count_write();
 }
 
 uint32_t DbfFile::append(const std::string& rec) {
@@ -387,7 +418,9 @@ uint32_t DbfFile::append(const std::string& rec) {
   data += '\x1a';
   pwrite_all(fd_, data.data(), data.size(), static_cast<off_t>(hdrlen_ + uint64_t(count_) * reclen_), path_);
   ++count_;
+  ++writes_;
   write_header();
+  run_open_ = true;
   if (cache_first_ && count_ == cache_first_ + cache_n_ &&
       cache_.size() + reclen_ <= 2 * kCacheBytes) {
     cache_ += rec;
@@ -401,6 +434,7 @@ void DbfFile::zap() {
   if (!exclusive_) throw TableError("Table " + name() + " must be open exclusively to be emptied.");
   WriteScope w(*this);
   count_ = 0;
+  ++writes_;
   cache_first_ = 0;
   write_header();
   const char eof = 0x1a;
@@ -416,11 +450,20 @@ void DbfFile::zap() {
   if (memo_) memo_->clear();
 }
 
+void DbfFile::stamp() {
+  if (!stamp_due_ || !writable_) return;
+  stamp_date(head_);
+  pwrite_all(fd_, head_ + 1, 3, 1, path_);
+  stamp_due_ = false;
+}
+
 void DbfFile::sync() {
   if (!writable_) return;
+  stamp();
   if (memo_) memo_->sync();
   if (os::current().sync(fd_, true) != 0)
     throw TableError(os::error_text(name(), "write table", errno) + ".");
+  run_open_ = false;
 }
 
 }  // namespace krev::table

@@ -10,8 +10,12 @@
 // Crash safety: a record is written in place; an appended record and the end-of-file mark are
 // written before the header's record count, so a crash loses at most the record being written
 // and leaves a table that every reader opens. A header field this system keeps (bytes 16-19,
-// reserved for multi-user use in the dBase header) counts the writes, so another process's
-// change is seen at once and an index built before it is known to be stale.
+// reserved for multi-user use in the dBase header) counts the writes: in shared use every write
+// (after its record), so another process's change is seen at once; in exclusive use, where no
+// other process can look, the first write after each sync (before its record) and every
+// append, so that an index saved at the sync is known to be stale. A plain update in exclusive
+// use thus writes its record and nothing else. The date of last change is brought up to date
+// once per run of writes, at the sync or when the file is closed.
 //
 // Reading: the file is mapped into memory and records are read where the page cache holds
 // them, so what another user writes is seen at once; records past the mapped length (another
@@ -113,12 +117,16 @@ class DbfFile {
   uint32_t append(const std::string& rec);
   // Removes every record and empties the memo file (exclusive use only).
   void zap();
-  // Writes any buffered data to disk.
+  // Brings the date of last change up to date after writes, writes any buffered data to disk
+  // and ends the run of writes (the next write is counted again). Throws TableError when the
+  // data cannot be written; the run then goes on.
   void sync();
 
  private:
   void parse_header(const std::string& h, uint64_t size);
-  void write_header();
+  void write_header();  // record count and write counter
+  void count_write();   // the write counter alone
+  void stamp();         // the date of last change, when there were writes since
   void check_write() const;
   void remap();  // maps the file at its present size (or nothing when that fails)
   void unmap();
@@ -135,11 +143,14 @@ class DbfFile {
   uint32_t writes_ = 0;
   std::unique_ptr<MemoFile> memo_;
   int write_depth_ = 0;
+  bool run_open_ = false;   // written since the last sync, and counted
+  bool stamp_due_ = false;  // written since the date was last brought up to date
   bool has_memo_field_ = false;
 
   // The file mapped read-only from its start (nullptr when not mapped).
   char* map_ = nullptr;
   size_t map_len_ = 0;
+  uint64_t readahead_to_ = 0;  // where a sequential read next asks the kernel to read ahead
 
   // Read-ahead window of whole records, where the mapping does not reach.
   std::string cache_;

@@ -132,6 +132,65 @@ TEST(Dbf, HeaderCountRecordsAndEndMarkStayConsistent) {
   check(0);
 }
 
+// A plain update in exclusive use writes the record and, once per run of writes, the write
+// counter; the date of last change is brought up to date at the flush. Shared use counts every
+// write, so that other users see it.
+TEST(Dbf, PlainUpdatesLeaveTheHeaderAloneUntilTheFlush) {
+  TempDir dir;
+  auto p = dir / "t.dbf";
+  DbfFile::create(p, {{"A", 'C', 3, 0}});
+  {
+    Table t(p, true, "T");
+    for (int i = 0; i < 3; ++i) t.append({{"a", Value("x")}});
+  }
+  auto counter = [&] {
+    uint32_t w;
+    std::memcpy(&w, slurp(p).data() + 16, 4);
+    return w;
+  };
+  auto date = [&] { return slurp(p).substr(1, 3); };
+  // An old date of last change, as another program may have left it.
+  std::string s = slurp(p);
+  s.replace(1, 3, std::string("\x5A\x01\x01", 3));  // 1990-01-01
+  spit(p, s);
+  {
+    Table t(p, true, "T");
+    const uint32_t w0 = counter();
+    for (uint32_t r = 1; r <= 3; ++r) {
+      t.go_to(r);
+      t.replace("a", Value("y" + std::to_string(r)));
+      EXPECT_EQ(counter(), w0 + 1) << "counted once, before the first record changed";
+      EXPECT_EQ(date(), std::string("\x5A\x01\x01", 3));
+    }
+    t.flush();
+    EXPECT_NE(date(), std::string("\x5A\x01\x01", 3));
+    t.go_to(1);
+    t.replace("a", Value("z"));
+    EXPECT_EQ(counter(), w0 + 2) << "a new run after the flush";
+    // Another dBase reader opens the table in the middle of the run and sees every change.
+    t.append({{"a", Value("new")}});
+    if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
+      const std::string cmd = "/usr/bin/python3 -c 'import sys, dbfread; "
+                              "print([r[\"A\"] for r in dbfread.DBF(sys.argv[1], load=True).records])' '" +
+                              p.string() + "'";
+      FILE* f = ::popen(cmd.c_str(), "r");
+      ASSERT_NE(f, nullptr);
+      std::string out;
+      char buf[512];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+      ASSERT_EQ(::pclose(f), 0) << out;
+      EXPECT_EQ(out, "['z', 'y2', 'y3', 'new']\n");
+    }
+  }
+  Table t(p, false, "T");
+  const uint32_t w0 = counter();
+  for (uint32_t r = 1; r <= 3; ++r) {
+    t.go_to(r);
+    t.replace("a", Value("s"));
+  }
+  EXPECT_GE(counter(), w0 + 3) << "shared: every write is seen";
+}
+
 // An independent reader agrees with what we write.
 TEST(Dbf, IndependentReaderAgrees) {
   if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)

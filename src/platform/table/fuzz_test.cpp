@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "platform/table/table.h"
 #include "platform/table/testing.h"
@@ -71,6 +73,65 @@ TEST(Fuzz, RandomBytesAtTheTableReader) {
   }
   EXPECT_GT(opened, 0);
   EXPECT_GT(refused, 0);
+}
+
+// An index file with a log of batches, damaged at random: a load either refuses it or gives
+// exactly the entries the file was written with (a cut through the zeros after the log loses
+// nothing); it never crashes and never gives other entries.
+TEST(Fuzz, RandomDamageToAnIndexFileWithItsLog) {
+  TempDir dir;
+  const auto p = dir / "t.dbf", idx = dir / "t.idx";
+  DbfFile::create(p, {{"NAME", 'C', 8, 0}});
+  std::mt19937 rng(99);
+  {
+    Table t(p, true, "T");
+    for (int i = 0; i < 300; ++i) t.append({{"name", Value(std::to_string(rng() % 1000))}});
+    t.index_on("name", idx);
+    for (int round = 0; round < 5; ++round) {
+      for (int i = 0; i < 10; ++i) {
+        t.go_to(1 + rng() % t.reccount());
+        t.replace("name", Value(std::to_string(rng() % 1000)));
+      }
+      t.flush();
+    }
+  }
+  const std::string good = slurp(idx);
+  auto entries = [](const Index& ix) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    for (auto it = ix.begin(); it != ix.end(); ++it) out.emplace_back(std::string(it->key), it->recno);
+    return out;
+  };
+  DbfFile dbf(p, false);
+  Index ref(idx, "name", false, dbf);
+  ASSERT_TRUE(ref.load(dbf));
+  const auto want = entries(ref);
+  int loaded = 0, refused = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string x = good;
+    switch (round % 4) {
+      case 0:  // a few bytes anywhere
+        for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) x[rng() % x.size()] = static_cast<char>(rng());
+        break;
+      case 1: x.resize(rng() % x.size()); break;  // cut short
+      case 2: {  // bytes near the end of the log
+        const size_t end = x.find_last_not_of('\0');
+        x[end - rng() % std::min<size_t>(end, 600)] ^= static_cast<char>(1 + rng() % 255);
+        break;
+      }
+      default: x += std::string(1 + rng() % 40, static_cast<char>(rng()));  // something after
+    }
+    spit(idx, x);
+    Index ix(idx, "name", false, dbf);
+    if (ix.load(dbf)) {
+      ++loaded;
+      EXPECT_EQ(entries(ix), want) << "round " << round;
+    } else {
+      ++refused;
+      EXPECT_EQ(ix.size(), 0u);
+    }
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 1000);
 }
 
 }  // namespace

@@ -123,8 +123,19 @@ Table::~Table() {
 }
 
 void Table::flush() {
-  if (!dbf_) return;
-  // Every file is written even when one fails; the first failure is reported.
+  if (!dbf_ || !dbf_->writable()) return;
+  // Under the write lock, so that two users never write an index file at once.
+  DbfFile::WriteScope w(*dbf_);
+  if (w.others_wrote()) {
+    rebuild_all();
+    if (!eof_ && recno_ <= dbf_->reccount()) load(recno_);
+  }
+  // The table goes to disk first: an index file records a state of the table only once the
+  // table holds it, so when this fails every index file stays as it was (and is found stale).
+  dbf_->sync();
+  if (indexes_.empty()) return;
+  // Then each index file whose entries or recorded table state are behind; every one is
+  // written even when one fails, and the first failure is reported.
   std::exception_ptr failed;
   auto attempt = [&](auto&& step) {
     try {
@@ -133,9 +144,10 @@ void Table::flush() {
       if (!failed) failed = std::current_exception();
     }
   };
+  const TableState st = dbf_->state();
   for (auto& ix : indexes_)
-    if (ix->dirty() && dbf_->writable()) attempt([&] { ix->save(*dbf_); });
-  attempt([&] { dbf_->sync(); });
+    if (ix->dirty() || !(ix->saved_state() == st)) attempt([&] { ix->save(st); });
+  for (auto& ix : indexes_) attempt([&] { ix->sync(); });
   if (failed) std::rethrow_exception(failed);
 }
 
@@ -172,16 +184,18 @@ std::vector<std::string> Table::keys_of(std::string_view rec, uint32_t recno) co
 }
 
 void Table::rebuild(Index& ix) {
-  std::vector<Index::Entry> v;
+  Index::Builder b;
   const uint32_t n = dbf_->reccount();
-  v.reserve(n);
   RecEnv env(*this, std::string_view());
+  std::string k;
   for (uint32_t r = 1; r <= n; ++r) {
     const std::string_view rec = dbf_->view(r);
     env.set(rec, r);
-    v.push_back({ix.key_of(rec, env), r});
+    k = ix.key_of(rec, env);
+    if (r == 1) b.reserve(n, size_t(n) * k.size());
+    b.add(k, r);
   }
-  ix.assign(std::move(v));
+  ix.assign(std::move(b));
 }
 
 void Table::resync_after_failed_write() {
@@ -196,8 +210,26 @@ void Table::resync_after_failed_write() {
   }
 }
 
+// One pass over the records for every open index, so that each record is read once.
 void Table::rebuild_all() {
-  for (auto& ix : indexes_) rebuild(*ix);
+  if (indexes_.size() <= 1) {
+    for (auto& ix : indexes_) rebuild(*ix);
+    return;
+  }
+  std::vector<Index::Builder> b(indexes_.size());
+  const uint32_t n = dbf_->reccount();
+  RecEnv env(*this, std::string_view());
+  std::string k;
+  for (uint32_t r = 1; r <= n; ++r) {
+    const std::string_view rec = dbf_->view(r);
+    env.set(rec, r);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+      k = indexes_[i]->key_of(rec, env);
+      if (r == 1) b[i].reserve(n, size_t(n) * k.size());
+      b[i].add(k, r);
+    }
+  }
+  for (size_t i = 0; i < indexes_.size(); ++i) indexes_[i]->assign(std::move(b[i]));
 }
 
 void Table::open_index(const IndexSpec& desc) {
@@ -225,7 +257,10 @@ void Table::index_on(const std::string& key, const fs::path& file, bool unique) 
   sync();
   auto ix = std::make_unique<Index>(file, key, unique, *dbf_);
   rebuild(*ix);
-  if (dbf_->writable()) ix->save(*dbf_);
+  if (dbf_->writable()) {
+    ix->save(dbf_->state());
+    ix->sync();
+  }
   // An index of the same file already open is replaced.
   std::error_code ec;
   for (auto it = indexes_.begin(); it != indexes_.end();) {

@@ -63,7 +63,10 @@ class Table : public expr::Env {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  // Writes the open index files and the table's buffers; close() also releases the table.
+  // Makes every write so far durable: the table first (its date of last change brought up to
+  // date), then each open index file whose entries or recorded table state are behind, by one
+  // batch appended to its log (or the whole file after a build). In shared mode it holds the
+  // write lock meanwhile. close() also releases the table.
   void flush();
   void close();
 
