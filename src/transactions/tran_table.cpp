@@ -85,6 +85,10 @@ long find_real_na(Table& na, const std::string& mcode) {
 
 }  // namespace
 
+bool patron_lists_tran(std::string_view patron, std::string_view mcode, Cents rate, int per) {
+  return fit(patron, 6) != fit(mcode, 6) && !(rate == 0 && per > 0);
+}
+
 void create_tran_table(const fs::path& folder) {
   create_indexed(folder, kTranTableName, tran_structure(), kTranIndexKey);
 }
@@ -178,9 +182,12 @@ DuesOutcome run_dues(Table& tr, Table& pa, Table* na, const DuesSettings& settin
     pa.go_to(static_cast<uint32_t>(lines[r.walked].recno));
   }
 
-  // Step 11: the TRAN, in one update.
+  // Steps 10 to 12: the payer's note around the TRAN, written in one update.
   tr.go_to(static_cast<uint32_t>(tran));
   const std::string before = tr.raw();
+  const std::string patron = text_of(tr, "patron");
+  if (settings.patron.remove) settings.patron.remove(patron, mcode, cat);
+  tr.go_to(static_cast<uint32_t>(tran));
   tr.replace({{"from_yymd", Value(r.from_yymd)},
               {"rate", money(r.rate)},
               {"per", Value(r.per)},
@@ -188,6 +195,10 @@ DuesOutcome run_dues(Table& tr, Table& pa, Table* na, const DuesSettings& settin
               {"tot_due", money(r.tot_due)},
               {"stat", Value(r.stat)},
               {"tot_amt", money(r.tot_amt)}});
+  if (settings.patron.add) {
+    settings.patron.add(patron, mcode, cat, r.rate, r.per);
+    tr.go_to(static_cast<uint32_t>(tran));
+  }
 
   // Step 13: the N&A.
   if (!na) {

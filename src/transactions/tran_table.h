@@ -8,6 +8,7 @@
 // as it was.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +34,28 @@ void create_pa_table(const fs::path& folder);
 // Throws table::TableError for a field that is not numeric or bytes that are not a number.
 Cents field_cents(const table::Table& t, const std::string& field);
 
+// The payer's "patron of" note, kept by the names side: REMOVE (kr_pat2) takes the entry of the
+// member and category out of the patron's note, ADD (kr_pat1) puts it back, given the TRAN's new
+// rate and period; each decides itself when it has nothing to do (the patron is the member, or a
+// deleted TRAN for ADD: patron_lists_tran below).
+struct PatronNote {
+  std::function<void(const std::string& patron, const std::string& mcode, const std::string& cat)>
+      remove;
+  std::function<void(const std::string& patron, const std::string& mcode, const std::string& cat,
+                     Cents rate, int per)>
+      add;
+};
+
+// Whether a patron's note lists the TRAN: the patron is not the member and the TRAN is not
+// deleted (a rate of 0.00 with a period above 0).
+bool patron_lists_tran(std::string_view patron, std::string_view mcode, Cents rate, int per);
+
 // What the engine reads and needs besides the lines.
 struct DuesSettings {
   std::string stat_yymd;     // m_sta_yymd
   std::string working_dmmy;  // m_dmmy, for the name of a created N&A
   long hl_parec = 0;         // m_hl_parec: the P&R record to leave Pa on, 0 for none
+  PatronNote patron;         // empty: the note is not kept
 };
 
 // A live line with its record number in the P&R table.
@@ -70,7 +88,8 @@ struct DuesOutcome {
 // take no part. PA is left on the record HL_PAREC when it exists, otherwise where the walk ended;
 // TR stays on the TRAN. Throws DuesError (nothing written) for bad input.
 //
-// The payer's "patron of" note (kr_pat2 / kr_pat1 around the write) is not kept here.
+// Around the write, SETTINGS.patron.remove and then SETTINGS.patron.add are called (when set)
+// with the TRAN's patron, member code and category.
 DuesOutcome run_dues(table::Table& tr, table::Table& pa, table::Table* na,
                      const DuesSettings& settings);
 

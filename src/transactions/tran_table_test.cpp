@@ -66,7 +66,13 @@ class Folder : public ::testing::Test {
     tr_->go_to(static_cast<uint32_t>(recno));
     return run_dues(*tr_, *pa_, na_.get(), settings(hl));
   }
-  static DuesSettings settings(long hl = 0) { return {"20240630", "27dec26", hl}; }
+  static DuesSettings settings(long hl = 0) {
+    DuesSettings s;
+    s.stat_yymd = "20240630";
+    s.working_dmmy = "27dec26";
+    s.hl_parec = hl;
+    return s;
+  }
   // The N&A records of MCODE in index order, as "aok name".
   std::vector<names::NaRecord> nas(const std::string& mcode) {
     std::vector<names::NaRecord> out;
@@ -207,6 +213,33 @@ TEST_F(Folder, TheWholeTableWithAFarCreditAndABadTran) {
   DuesRunSummary again = run_all_dues(*tr_, *pa_, na_.get(), settings());
   EXPECT_EQ(again.changed, 0);
   EXPECT_EQ(again.created, 0);
+}
+
+TEST_F(Folder, ThePayersNoteIsTakenOutBeforeTheWriteAndPutBackAfter) {
+  long t = add_tran("CHILD1", "A");
+  tr_->replace("patron", Value("PAREN1"));
+  add_line("CHILD1", "A", "20240101", "/", 120.00, "Year");
+  std::vector<std::string> calls;
+  DuesSettings s = settings();
+  s.patron.remove = [&](const std::string& p, const std::string& m, const std::string& c) {
+    calls.push_back("remove " + p + " " + m + "/" + c + " stat=" + tr_text(t, "stat"));
+  };
+  s.patron.add = [&](const std::string& p, const std::string& m, const std::string& c, Cents r,
+                     int per) {
+    calls.push_back("add " + p + " " + m + "/" + c + " " + std::to_string(r) + "/" +
+                    std::to_string(per) + " stat=" + tr_text(t, "stat"));
+  };
+  tr_->go_to(static_cast<uint32_t>(t));
+  run_dues(*tr_, *pa_, na_.get(), s);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "remove PAREN1 CHILD1/A stat=  ");
+  EXPECT_EQ(calls[1], "add PAREN1 CHILD1/A 12000/12 stat=-6");
+  EXPECT_EQ(tr_->recno(), t);
+
+  EXPECT_TRUE(patron_lists_tran("PAREN1", "CHILD1", 12000, 12));
+  EXPECT_TRUE(patron_lists_tran("PAREN1", "CHILD1", 0, 0));     // AdHoc
+  EXPECT_FALSE(patron_lists_tran("PAREN1", "CHILD1", 0, 12));   // deleted
+  EXPECT_FALSE(patron_lists_tran("CHILD1", "CHILD1", 12000, 12));
 }
 
 TEST_F(Folder, AmountsAreReadExactlyFromTheirBytes) {
