@@ -82,6 +82,45 @@ TEST(Dues, WorkedExamples) {
   }
 }
 
+TEST(Dues, AdHocPaymentsSettleButNeverTurnADebtIntoACredit) {
+  struct Case {
+    const char* what;
+    std::vector<DuesLine> after_adhoc;  // after a year at 120.00 from 01jan23, then AdHoc 01jan24
+    Cents first_payment;                // paid 01jan23
+    const char* paid_to;
+    Cents bill;
+    const char* status;
+    Cents total;
+  };
+  const Case cases[] = {
+      {"a refund out of a credit", {pay("20240201", -3000)}, 20000, "20240101", -5000, "-6",
+       17000},
+      {"a refund larger than the credit clears it",
+       {pay("20240201", -3000), pay("20240301", -10000)}, 20000, "20240101", 0, "-6", 7000},
+      {"a refund while owing changes nothing owed", {pay("20240201", -1000)}, 0, "20240101",
+       12000, "-6", -1000},
+      {"an overpayment clears the debt and no more", {pay("20240201", 20000)}, 0, "20240201", 0,
+       "-5", 20000},
+      {"a low-effect payment settles too", {pay("20240201", 5000, 'L')}, 0, "20240201", 7000,
+       "-5", 5000},
+      {"a no-effect line counts nowhere", {pay("20240201", 5000, 'N')}, 0, "20240101", 12000,
+       "-6", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DuesLine> lines = {rate("20230101", 12000, "Year ")};
+    if (c.first_payment) lines.push_back(pay("20230101", c.first_payment));
+    lines.push_back(rate("20240101", 0, "AdHoc"));
+    lines.insert(lines.end(), c.after_adhoc.begin(), c.after_adhoc.end());
+    DuesResult r = compute_dues(lines, "20240630");
+    EXPECT_EQ(r.per, 0);
+    EXPECT_EQ(r.pd_to_yymd, c.paid_to);
+    EXPECT_EQ(r.tot_due, c.bill);
+    EXPECT_EQ(r.stat, c.status);
+    EXPECT_EQ(r.tot_amt, c.total);
+  }
+}
+
 TEST(Dues, ARateChangeOwesEachRateForItsMonths) {
   // 60.00 for six months at 120.00 a year and 45.00 for three at 15.00 a month: 105.00 owed
   // stands seven months at 15.00 before the stat-date.
