@@ -3,18 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings/mem_file.h"
+#include "platform/value/date_forms.h"
 #include "support/driver.h"
 #include "ui/app.h"
 
 namespace krev::dates {
 namespace {
 
-const char* const kMonths =
-    "*jan0131*feb0228*mar0331*apr0430*may0531*jun0630*jul0731*aug0831*sep0930*oct1031*nov1130*dec1231";
-
 Vars working_vars(const std::string& yymd = "20140601") {
   Vars v;
-  v.set("m_mths", std::string(kMonths));
+  v.set("m_mths", default_month_table());
   v.set("m_yymd", yymd);
   return v;
 }
@@ -145,7 +143,7 @@ TEST(SummerPeriods, InvalidPeriodsAreLeftAsTheyAre) {
   }
   // Without a working date nothing moves.
   Vars none;
-  none.set("m_mths", std::string(kMonths));
+  none.set("m_mths", default_month_table());
   EXPECT_EQ(roll_summer_periods(none, periods({"131006140406"})), periods({"131006140406"}));
   // A short text is read as padded with blanks.
   EXPECT_EQ(roll_summer_periods(working_vars("20140515"), "131006140406"),
@@ -157,7 +155,7 @@ TEST(SummerPeriods, InvalidPeriodsAreLeftAsTheyAre) {
 TEST(Krevtz2, SetsOnlyTheVariablesTheCallerMade) {
   test::Session s;
   Vars& v = s.app().vars;
-  v.set("m_mths", std::string(kMonths));
+  v.set("m_mths", default_month_table());
   v.set("m_yymd", std::string("20140601"));
   v.set("ymd", std::string("141005"));
   v.set("dmmy", std::string(""));
@@ -192,7 +190,7 @@ TEST(Krevtz3, RollsThePeriodsOfKrevtzMemAndWritesThemAlone) {
   stored.set("tz_stcs", periods({"131006140406", "130331131027", "140330141332"}));
   mem_save(file, stored);
 
-  app.vars.set("m_mths", std::string(kMonths));
+  app.vars.set("m_mths", default_month_table());
   app.vars.set("m_yymd", std::string("20140515"));
   krevtz3(app);
   const std::string rolled = periods({"141005150405", "140330141026", "140330141332"});

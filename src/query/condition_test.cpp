@@ -12,13 +12,10 @@
 namespace krev::query {
 namespace {
 
-const char* const kMonths =
-    "*jan0131*feb0228*mar0331*apr0430*may0531*jun0630*jul0731*aug0831*sep0930*oct1031*nov1130*dec1231";
-
 // The settings the rewriting reads: the month table and a working date in 2014.
 Vars working_vars(const std::string& yymd = "20140601") {
   Vars v;
-  v.set("m_mths", std::string(kMonths));
+  v.set("m_mths", default_month_table());
   v.set("m_yymd", yymd);
   return v;
 }
@@ -384,7 +381,7 @@ TEST(ConditionTest, ExtractKindsAndLayouts) {
 TEST(Krevprs1, RewritesWithTheSettingsAndReportsIntoErrs) {
   test::Session s;
   ui::App& app = s.app();
-  app.vars.set("m_mths", std::string(kMonths));
+  app.vars.set("m_mths", default_month_table());
   app.vars.set("m_yymd", std::string("20140601"));
 
   // No errs made by the caller: no report, and none made.

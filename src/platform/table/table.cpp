@@ -183,20 +183,7 @@ std::vector<std::string> Table::keys_of(std::string_view rec, uint32_t recno) co
   return k;
 }
 
-void Table::rebuild(Index& ix) {
-  Index::Builder b;
-  const uint32_t n = dbf_->reccount();
-  RecEnv env(*this, std::string_view());
-  std::string k;
-  for (uint32_t r = 1; r <= n; ++r) {
-    const std::string_view rec = dbf_->view(r);
-    env.set(rec, r);
-    k = ix.key_of(rec, env);
-    if (r == 1) b.reserve(n, size_t(n) * k.size());
-    b.add(k, r);
-  }
-  ix.assign(std::move(b));
-}
+void Table::rebuild(Index& ix) { rebuild_these({&ix}); }
 
 void Table::resync_after_failed_write() {
   // Part of a write may have reached the disk (a record without its header): the indexes and
@@ -210,26 +197,28 @@ void Table::resync_after_failed_write() {
   }
 }
 
-// One pass over the records for every open index, so that each record is read once.
 void Table::rebuild_all() {
-  if (indexes_.size() <= 1) {
-    for (auto& ix : indexes_) rebuild(*ix);
-    return;
-  }
-  std::vector<Index::Builder> b(indexes_.size());
+  std::vector<Index*> all;
+  for (auto& ix : indexes_) all.push_back(ix.get());
+  rebuild_these(all);
+}
+
+// One pass over the records for all of INDEXES, so that each record is read once.
+void Table::rebuild_these(const std::vector<Index*>& indexes) {
+  std::vector<Index::Builder> b(indexes.size());
   const uint32_t n = dbf_->reccount();
   RecEnv env(*this, std::string_view());
   std::string k;
   for (uint32_t r = 1; r <= n; ++r) {
     const std::string_view rec = dbf_->view(r);
     env.set(rec, r);
-    for (size_t i = 0; i < indexes_.size(); ++i) {
-      k = indexes_[i]->key_of(rec, env);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      k = indexes[i]->key_of(rec, env);
       if (r == 1) b[i].reserve(n, size_t(n) * k.size());
       b[i].add(k, r);
     }
   }
-  for (size_t i = 0; i < indexes_.size(); ++i) indexes_[i]->assign(std::move(b[i]));
+  for (size_t i = 0; i < indexes.size(); ++i) indexes[i]->assign(std::move(b[i]));
 }
 
 void Table::open_index(const IndexSpec& desc) {

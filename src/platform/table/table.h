@@ -158,6 +158,7 @@ class Table : public expr::Env {
   void sync();                  // sees other users' writes (shared mode)
   void rebuild(Index& ix);
   void rebuild_all();
+  void rebuild_these(const std::vector<Index*>& indexes);
   void resync_after_failed_write();  // indexes and record buffer as the file now stands
   void load(uint32_t recno);    // reads a record, or the blank record past the end
   void set_eof();
