@@ -80,13 +80,14 @@ struct DuesOutcome {
 };
 
 // krev70b for the current record of TR: computes the TRAN from its live lines in PA, writes
-// from_yymd, rate, per, pd_to_yymd, tot_due, stat and tot_amt, and then, when NA (the N&A table
-// with krevN&A1.idx, on mcode + aok, as its first index file; any order) is given, keeps the member's N&A alive: a live TRAN revives a deleted N&A ("D" to
-// "N") or creates one when the member code has no real N&A, and the N&A's status field of the
-// category takes the TRAN's status. An alias record of the code is no N&A: a live TRAN whose code
-// finds only alias records creates the member's N&A beside them. Records with the deletion mark
-// take no part. PA is left on the record HL_PAREC when it exists, otherwise where the walk ended;
-// TR stays on the TRAN. Throws DuesError (nothing written) for bad input.
+// from_yymd, rate, per, pd_to_yymd, tot_due, stat and tot_amt, and then, when NA is given (the
+// N&A table with krevN&A1.idx, on mcode + aok, as its first index file; any order), keeps the
+// member's N&A alive: a live TRAN revives a deleted N&A ("D" to "N") or creates one when the
+// member code has no real N&A, and the N&A's status field of the category takes the TRAN's
+// status. An alias record of the code is no N&A: a live TRAN whose code finds only alias records
+// creates the member's N&A beside them. Records with the deletion mark take no part. PA is left
+// on the record HL_PAREC when it exists, otherwise where the walk ended; TR stays on the TRAN.
+// Throws DuesError (nothing written) for bad input.
 //
 // Around the write, SETTINGS.patron.remove and then SETTINGS.patron.add are called (when set)
 // with the TRAN's patron, member code and category.
