@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include "platform/value/text.h"
 
 namespace krev::transactions {
 
@@ -9,19 +10,6 @@ namespace {
 
 table::Field c(const char* name, int len) { return table::Field{name, 'C', len, 0, 0}; }
 table::Field n(const char* name, int len, int dec) { return table::Field{name, 'N', len, dec, 0}; }
-
-std::string fit(std::string_view s, size_t width) {
-  std::string out(s.substr(0, std::min(s.size(), width)));
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
 
 }  // namespace
 
@@ -116,9 +104,9 @@ std::string period_name(int months) {
 }
 
 std::string period_name(std::string_view text) {
-  std::string_view t = trim(text);
+  const std::string t = trim(text);
   if (t.empty()) return "     ";
-  char first = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+  char first = ascii_upper(t[0]);
   switch (first) {
     case 'A': return period_name(0);
     case 'M': return period_name(1);
@@ -131,10 +119,7 @@ std::string period_name(std::string_view text) {
 
 std::string payment_text(std::string_view typed) {
   static constexpr std::string_view kRuns = "AdHocMonthQyearHyearYear ";
-  std::string_view t = typed;
-  size_t b = t.find_first_not_of(' ');
-  t = b == std::string_view::npos ? std::string_view{} : t.substr(b);
-  std::string padded = fit(t, 5);
+  std::string padded = fit(ltrim(typed), 5);
   if (kRuns.find(padded) != std::string_view::npos) return std::string(5, ' ');
   return padded;
 }
@@ -150,7 +135,7 @@ std::string text_centre_code(std::string_view sub) {
   std::string code;
   for (char ch : part)
     if (ch != ':') code += ch;
-  std::string_view t = trim(code);
+  const std::string t = trim(code);
   std::string out(t);
   if (out.size() > 3) out = out.substr(0, 3);
   return std::string(3 - out.size(), ' ') + out;

@@ -7,6 +7,7 @@
 #include "platform/table/dbf.h"
 #include "platform/table/errors.h"
 #include "platform/table/table.h"
+#include "platform/value/text.h"
 
 namespace krev::transactions {
 
@@ -14,12 +15,6 @@ using table::Table;
 using table::TableError;
 
 namespace {
-
-std::string fit(std::string_view s, size_t width) {
-  std::string out(s.substr(0, std::min(s.size(), width)));
-  out.resize(width, ' ');
-  return out;
-}
 
 std::string text_of(const Table& t, const std::string& field) {
   Value v = t.get(field);
