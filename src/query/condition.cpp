@@ -389,6 +389,12 @@ std::optional<TableKind> table_kind(const std::string& extract_kind) {
   return std::nullopt;
 }
 
+table::Structure table_structure(TableKind kind) {
+  table::Structure s;
+  for (const auto& f : table_fields(kind)) s.push_back({ascii_upper(f.name), f.type, f.width, f.decimals, 0});
+  return s;
+}
+
 const std::vector<FieldSpec>& table_fields(TableKind kind) {
   static const std::vector<FieldSpec> kNa = [] {
     std::vector<FieldSpec> f{{"mcode", 'C', 6, 0},  {"aok", 'C', 1, 0},    {"alias1", 'C', 6, 0},

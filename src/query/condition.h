@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/expr/expr.h"
+#include "platform/table/field.h"
 #include "platform/value/value.h"
 #include "platform/value/vars.h"
 #include "ui/app.h"
@@ -75,6 +76,8 @@ struct FieldSpec {
 
 // The fields of a table of that kind, in record order.
 const std::vector<FieldSpec>& table_fields(TableKind kind);
+// The same fields as a table structure (names in upper case, as the tables store them).
+table::Structure table_structure(TableKind kind);
 
 // A record of a table of KIND with every field blank (texts of blanks, numbers 0), which is
 // enough to judge an expression's type. Fields are found without regard to case, with no alias

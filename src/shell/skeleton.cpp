@@ -130,12 +130,6 @@ int period_months(const std::string& sub) {
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-table::Structure structure_of(const std::vector<query::FieldSpec>& specs) {
-  table::Structure s;
-  for (const auto& f : specs) s.push_back({ascii_upper(f.name), f.type, f.width, f.decimals, 0});
-  return s;
-}
-
 // Creates DIR/NAME.dbf with FIELDS, appends ROWS (values by field name; numbers for N fields) and
 // builds the index files INDEXES (names without ".idx", keys by their standard names).
 void write_table(const fs::path& dir, const std::string& name, const table::Structure& fields,
@@ -345,7 +339,7 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
                     {"flags", n.flags},
                     {"cen", n.cen}});
   }
-  write_table(out, "krevtr", structure_of(query::table_fields(query::TableKind::tran)), rows, {"krevtr"});
+  write_table(out, "krevtr", query::table_structure(query::TableKind::tran), rows, {"krevtr"});
 
   rows.clear();
   for (const Row& p : pas)
@@ -353,12 +347,12 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
                     {"amt", number(source / "krevpa.txt", get(p, "amt"))}, {"yymd", get(p, "yymd")},
                     {"eff", get(p, "eff")}, {"ind", get(p, "ind")}, {"sub", get(p, "sub")},
                     {"via", get(p, "via")}});
-  write_table(out, "krevpa", structure_of(query::table_fields(query::TableKind::pr)), rows, {"krevpa"});
+  write_table(out, "krevpa", query::table_structure(query::TableKind::pr), rows, {"krevpa"});
 
   rows.clear();
   for (const Note& n : notes)
     rows.push_back({{"mcode", n.mcode}, {"dmy", n.dmy}, {"yymd", n.yymd}, {"note", n.note}});
-  write_table(out, "krevnt", structure_of(query::table_fields(query::TableKind::notes)), rows, {"krevnt"});
+  write_table(out, "krevnt", query::table_structure(query::TableKind::notes), rows, {"krevnt"});
 
   // Centre and flag codes with their counts over the real N&As.
   rows.clear();

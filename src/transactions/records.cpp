@@ -2,31 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+
 #include "platform/value/text.h"
+#include "query/condition.h"
 
 namespace krev::transactions {
 
-namespace {
-
-table::Field c(const char* name, int len) { return table::Field{name, 'C', len, 0, 0}; }
-table::Field n(const char* name, int len, int dec) { return table::Field{name, 'N', len, dec, 0}; }
-
-}  // namespace
-
 table::Structure tran_structure() {
-  return table::checked_structure(
-      {c("mcode", 6), c("cat", 1), n("copies", 1, 0), c("patron", 6), n("rate", 10, 2),
-       n("per", 2, 0), c("from_yymd", 8), c("pd_to_yymd", 8), n("tot_due", 10, 2), c("stat", 2),
-       n("tot_amt", 11, 2), c("cc_dd", 2), c("aok", 1), c("ccode", 2), c("state", 3),
-       c("pcode", 8), c("pdiv", 4), c("comms", 7), c("flags", 30), c("cen", 3)},
-      kTranTableName);
+  return table::checked_structure(query::table_structure(query::TableKind::tran), kTranTableName);
 }
 
 table::Structure pa_structure() {
-  return table::checked_structure({c("mcode", 6), c("cat", 1), n("amt", 10, 2), c("yymd", 8),
-                                   c("dmy", 7), c("eff", 1), c("ind", 1), c("sub", 5),
-                                   c("via", 6)},
-                                  kPaTableName);
+  return table::checked_structure(query::table_structure(query::TableKind::pr), kPaTableName);
 }
 
 bool is_category(char letter) {
