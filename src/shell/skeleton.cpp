@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cctype>
 #include <map>
 #include <stdexcept>
 
@@ -17,6 +17,8 @@
 #include "platform/value/text.h"
 #include "shell/folder_ops.h"
 #include "query/condition.h"
+#include "transactions/dues.h"
+#include "transactions/tran_table.h"
 
 namespace krev::shell {
 
@@ -120,16 +122,6 @@ std::string dmy_of(const std::string& yymd) {
   return yymd.substr(6, 2) + kMonths[m - 1] + yymd.substr(2, 2);
 }
 
-// Months of a period name: the position of its first letter in "M.Q..H.....Y"; 0 otherwise.
-int period_months(const std::string& sub) {
-  static const std::string kPer = "M.Q..H.....Y";
-  size_t p = sub.find_first_not_of(' ');
-  if (p == std::string::npos) return 0;
-  char c = ascii_upper(sub[p]);
-  size_t at = kPer.find(c);
-  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
-}
-
 // Creates DIR/NAME.dbf with FIELDS, appends ROWS (values by field name; numbers for N fields) and
 // builds the index files INDEXES (names without ".idx", keys by their standard names).
 void write_table(const fs::path& dir, const std::string& name, const table::Structure& fields,
@@ -155,10 +147,42 @@ std::string without_last_amp(std::string s) {
 
 struct Tran {
   Row text;
-  double rate = 0, tot_due = 0, tot_amt = 0;
-  int per = 12;
-  std::string from, stat;
+  transactions::DuesResult dues;
 };
+
+// TEXT cut to WIDTH or padded with blanks, as a key field holds it.
+std::string padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// An amount written with at most two decimals ("45", "22.5", "-3.00"), exactly in cents.
+transactions::Cents cents(const fs::path& file, const std::string& text) {
+  auto fail = [&]() -> transactions::Cents {
+    throw std::invalid_argument(file.filename().string() + ": \"" + text + "\" is not an amount");
+  };
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  transactions::Cents whole = 0;
+  size_t digits = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+    if (whole > 99999999999LL) return fail();
+    whole = whole * 10 + (text[i] - '0');
+  }
+  transactions::Cents frac = 0;
+  size_t places = 0;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++places)
+      frac = frac * 10 + (text[i] - '0');
+  }
+  if (i != text.size() || digits + places == 0 || places > 2) return fail();
+  if (places == 1) frac *= 10;
+  const transactions::Cents c = whole * 100 + frac;
+  return negative ? -c : c;
+}
+
+Value money(transactions::Cents c) { return Value(static_cast<double>(c) / 100.0); }
 
 }  // namespace
 
@@ -217,45 +241,35 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
     if (!alias) na_by_code[trim(rec.mcode)] = rec;
   }
 
-  // TRANs from their P&R lines as at the stat-date.
-  const int sy = std::stoi(sta.substr(0, 4)), sm = std::stoi(sta.substr(4, 2)), sd = std::stoi(sta.substr(6, 2));
+  // TRANs computed by the dues engine from their P&R lines (in the P&R index order: date,
+  // effect, kind, text, payer) as at the stat-date.
+  const fs::path pa_file = source / "krevpa.txt";
   std::vector<Tran> trans;
   for (const Row& r : trs) {
     Tran t;
     t.text = r;
-    std::vector<const Row*> lines;
-    for (const Row& p : pas)
-      if (get(p, "mcode") == get(r, "mcode") && get(p, "cat") == get(r, "cat")) lines.push_back(&p);
-    std::stable_sort(lines.begin(), lines.end(), [](const Row* a, const Row* b) {
-      return get(*a, "yymd") + get(*a, "eff") < get(*b, "yymd") + get(*b, "eff");
-    });
-    bool rated = false;
-    for (const Row* p : lines) {
-      if (t.from.empty()) t.from = get(*p, "yymd");
-      if (get(*p, "yymd") > sta) continue;
-      const std::string eff = get(*p, "eff");
-      const double amt = number(source / "krevpa.txt", get(*p, "amt"));
-      if (eff == "/") {
-        rated = true;
-        t.rate = amt;
-        t.per = period_months(get(*p, "sub"));
-      } else if (eff == "R" || eff == "L") {
-        t.tot_amt += amt;
-      }
+    std::vector<std::pair<std::string, transactions::DuesLine>> keyed;
+    for (const Row& p : pas) {
+      if (get(p, "mcode") != get(r, "mcode") || get(p, "cat") != get(r, "cat")) continue;
+      transactions::DuesLine line;
+      line.yymd = get(p, "yymd");
+      const std::string eff = get(p, "eff");
+      line.eff = eff.empty() ? ' ' : eff[0];
+      line.sub = get(p, "sub");
+      line.amt = cents(pa_file, get(p, "amt"));
+      keyed.push_back({padded(line.yymd, 8) + padded(eff, 1) + padded(get(p, "ind"), 1) +
+                           padded(line.sub, 5) + padded(get(p, "via"), 6),
+                       line});
     }
-    const std::string pd = get(r, "pd_to_yymd");
-    if (!rated || (t.rate == 0 && t.per > 0)) {
-      t.rate = 0;
-      t.per = 12;
-    } else if (t.per == 0 || pd.size() != 8) {
-      t.stat = "+0";
-    } else {
-      int py = std::stoi(pd.substr(0, 4)), pm = std::stoi(pd.substr(4, 2)), pdd = std::stoi(pd.substr(6, 2));
-      double months = (py * 12 + pm) - (sy * 12 + sm) + (pdd - sd) / 30.0;
-      int m = static_cast<int>(std::lround(months));
-      m = std::clamp(m, -9, 9);
-      t.stat = (m < 0 ? "-" : "+") + std::to_string(std::abs(m));
-      if (months < 0) t.tot_due = t.rate * std::ceil(-months / t.per);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<transactions::DuesLine> lines;
+    for (auto& k : keyed) lines.push_back(std::move(k.second));
+    try {
+      t.dues = transactions::compute_dues(lines, sta);
+    } catch (const transactions::DuesError& e) {
+      throw std::invalid_argument("krevpa.txt: the TRAN " + get(r, "mcode") + "/" + get(r, "cat") +
+                                  ": " + e.what());
     }
     trans.push_back(std::move(t));
   }
@@ -269,7 +283,8 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
   std::map<std::string, std::vector<std::string>> patron_of;
   for (const Tran& t : trans) {
     const std::string payer = get(t.text, "patron"), member = get(t.text, "mcode");
-    if (payer.empty() || payer == member || (t.stat.empty() && t.tot_due == 0)) continue;
+    if (payer.empty() || !transactions::patron_lists_tran(payer, member, t.dues.rate, t.dues.per))
+      continue;
     patron_of[payer].push_back(member + "/" + get(t.text, "cat"));
   }
   for (const auto& [payer, entries] : patron_of) {
@@ -298,7 +313,7 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
     rec.set("notes", flag);
     for (const Tran& t : trans)
       if (get(t.text, "mcode") == code && (rec.aok == "Y" || rec.aok == "N" || rec.aok == "D"))
-        rec.set("stat_" + ascii_lower(get(t.text, "cat")), t.stat);
+        rec.set("stat_" + ascii_lower(get(t.text, "cat")), t.dues.stat);
   }
 
   // The tables.
@@ -322,13 +337,13 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
                     {"cat", get(t.text, "cat")},
                     {"copies", number(source / "krevtr.txt", copies.empty() ? "1" : copies)},
                     {"patron", get(t.text, "patron")},
-                    {"rate", t.rate},
-                    {"per", static_cast<double>(t.per)},
-                    {"from_yymd", t.from},
-                    {"pd_to_yymd", get(t.text, "pd_to_yymd")},
-                    {"tot_due", t.tot_due},
-                    {"stat", t.stat},
-                    {"tot_amt", t.tot_amt},
+                    {"rate", money(t.dues.rate)},
+                    {"per", Value(t.dues.per)},
+                    {"from_yymd", t.dues.from_yymd},
+                    {"pd_to_yymd", t.dues.pd_to_yymd},
+                    {"tot_due", money(t.dues.tot_due)},
+                    {"stat", t.dues.stat},
+                    {"tot_amt", money(t.dues.tot_amt)},
                     {"cc_dd", get(t.text, "cc_dd")},
                     {"aok", n.aok},
                     {"ccode", n.ccode},
@@ -344,7 +359,7 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
   rows.clear();
   for (const Row& p : pas)
     rows.push_back({{"mcode", get(p, "mcode")}, {"cat", get(p, "cat")},
-                    {"amt", number(source / "krevpa.txt", get(p, "amt"))}, {"yymd", get(p, "yymd")},
+                    {"amt", money(cents(pa_file, get(p, "amt")))}, {"yymd", get(p, "yymd")},
                     {"eff", get(p, "eff")}, {"ind", get(p, "ind")}, {"sub", get(p, "sub")},
                     {"via", get(p, "via")}});
   write_table(out, "krevpa", query::table_structure(query::TableKind::pr), rows, {"krevpa"});

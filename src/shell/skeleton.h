@@ -5,8 +5,8 @@
 //
 // The text (data/skeleton/README.txt tells the format) gives what a user would type; the builder
 // works out what the system keeps in step: each N&A's comms letters, notes flag and category
-// statuses, each TRAN's rate, period, first date, total paid, status and amount due as at the
-// stat-date m_sta_yymd of the folder settings, the TRAN copies of N&A fields, the "patron of"
+// statuses, each TRAN's rate, period, first date, paid-to date, bill, status and total paid as
+// the dues engine computes them at the stat-date m_sta_yymd of the folder settings, the TRAN copies of N&A fields, the "patron of"
 // notes of payers, and the counts of krevcf.
 #pragma once
 #include <filesystem>
