@@ -24,7 +24,7 @@ std::string two(int n) {
 }
 
 // Characters FROM (0-based) to FROM + LEN of S, padded with blanks when S is shorter.
-std::string piece(const std::string& s, size_t from, size_t len) {
+std::string slice(const std::string& s, size_t from, size_t len) {
   std::string r = from < s.size() ? s.substr(from, len) : std::string();
   r.resize(len, ' ');
   return r;
@@ -40,7 +40,7 @@ struct Month {
 Month month_of(const Vars& vars, int n) {
   Month m;
   if (n < 1 || n > 12) return m;
-  const std::string days = piece(month_table(vars), static_cast<size_t>(8 * n - 2), 2);
+  const std::string days = slice(month_table(vars), static_cast<size_t>(8 * n - 2), 2);
   m.number = n;
   m.letters = month_letters(vars, n);
   m.days = two_digits(days) ? std::stoi(days) : 0;
@@ -69,10 +69,10 @@ DateRule date_rule(const Vars& vars, const std::string& ymd_in, const std::strin
   r.ymd = ymd_in;
   r.dmmy = dmmy_in;
   if (!is_blank(ymd_in)) {
-    const std::string mm = piece(ymd_in, 2, 2);
+    const std::string mm = slice(ymd_in, 2, 2);
     const int n = two_digits(mm) ? std::stoi(mm) : 0;
     const std::string letters = n >= 1 && n <= 12 ? month_of(vars, n).letters : "   ";
-    r.dmmy = piece(ymd_in, 4, 2) + letters + piece(ymd_in, 0, 2);
+    r.dmmy = slice(ymd_in, 4, 2) + letters + slice(ymd_in, 0, 2);
   } else {
     r.ymd = "      ";
   }
@@ -81,7 +81,7 @@ DateRule date_rule(const Vars& vars, const std::string& ymd_in, const std::strin
   r.nxt_dmmy = r.prv_dmmy = std::string(12, ' ');
   r.date_ok = "0";
 
-  const std::string letters = piece(r.dmmy, 2, 3);
+  const std::string letters = slice(r.dmmy, 2, 3);
   const Month m = is_blank(letters) ? Month{} : month_of(vars, month_number(vars, letters));
   if (m.number == 0) return r;
   if (r.dmmy.size() < 7) r.dmmy.resize(7, ' ');

@@ -10,12 +10,7 @@
 namespace krev::dates {
 namespace {
 
-Vars working_vars(const std::string& yymd = "20140601") {
-  Vars v;
-  v.set("m_mths", default_month_table());
-  v.set("m_yymd", yymd);
-  return v;
-}
+using test::working_vars;
 
 TEST(DateRule, RuleTextAndTheSameRuleAYearEachWay) {
   struct Case {

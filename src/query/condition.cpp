@@ -145,14 +145,14 @@ Cut cut_words(const std::string& t) {
 // ---- Rewriting literals -------------------------------------------------------------------
 
 // The parts of a date that a literal may hold, with how its inside is completed to a full
-// ddmmmyy, which piece of the yyyymmdd result replaces it, and its open ends.
+// ddmmmyy, which part of the yyyymmdd result replaces it, and its open ends.
 enum class Part { full, ddmmm, dd, mmm, mmmyy, yy };
 
 struct PartRule {
   size_t inside;       // characters inside the delimiters
   const char* before;  // filler before the inside
   const char* after;   // filler after it
-  size_t from, len;    // the piece of the yyyymmdd result (0-based)
+  size_t from, len;    // the part of the yyyymmdd result (0-based)
 };
 
 PartRule rule_of(Part p) {
@@ -260,9 +260,9 @@ class Rewriter {
   // Rewrites the literal W for PART; an impossible date empties it and is a fault.
   void rewrite_literal(Word* w, Part p) {
     const std::string inside = w->text.substr(1, w->text.size() - 2);
-    const std::string piece = rewrite_inside(p, inside, to_yymd_);
-    replace(w, w->text.substr(0, 1) + piece + w->text.substr(w->text.size() - 1));
-    if (piece.empty()) fault_at(w);
+    const std::string part = rewrite_inside(p, inside, to_yymd_);
+    replace(w, w->text.substr(0, 1) + part + w->text.substr(w->text.size() - 1));
+    if (part.empty()) fault_at(w);
   }
 
   void examine(size_t k) {

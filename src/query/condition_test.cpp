@@ -12,13 +12,7 @@
 namespace krev::query {
 namespace {
 
-// The settings the rewriting reads: the month table and a working date in 2014.
-Vars working_vars(const std::string& yymd = "20140601") {
-  Vars v;
-  v.set("m_mths", default_month_table());
-  v.set("m_yymd", yymd);
-  return v;
-}
+using test::working_vars;
 
 RewrittenCondition rewrite(const std::string& typed, const Vars& vars) {
   return rewrite_date_names(typed, [&vars](const std::string& d) { return krevyymd(vars, Value(d)); });

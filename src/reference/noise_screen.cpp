@@ -39,10 +39,10 @@ bool joiner_char(const std::string& w) { return w == "+" || w == "-" || w == "_"
 
 // Opens kr_nse exclusively in the selected work area with its four index files, in order 1.
 Table& open_nse(ui::App& app) {
-  std::vector<table::IndexSpec> specs;
+  std::vector<table::IndexSpec> indexes;
   for (const char* stem : {"kr_nse_w", "kr_nse_p", "kr_nse_a", "kr_nse_u"})
-    specs.push_back(*table::standard_index_key((app.home / (std::string(stem) + ".idx")).string()));
-  return app.tables.open(app.home / "kr_nse.dbf", specs, "nse", true);
+    indexes.push_back(*table::standard_index_key((app.home / (std::string(stem) + ".idx")).string()));
+  return app.tables.open(app.home / "kr_nse.dbf", indexes, "nse", true);
 }
 
 class NoiseScreen {

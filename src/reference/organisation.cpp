@@ -21,11 +21,11 @@ std::array<std::string, 9> category_rests(const std::string& m_cats) {
       rest = std::string(13, ' ');
       continue;
     }
-    std::string piece = m_cats.substr(pos, 14);
-    size_t star = piece.find('*');
-    size_t end = star == std::string::npos ? piece.size() : star;
-    rest = fit(end > 1 ? piece.substr(1, end - 1) : "", 13);
-    pos += star == std::string::npos ? piece.size() : star + 1;
+    std::string part = m_cats.substr(pos, 14);
+    size_t star = part.find('*');
+    size_t end = star == std::string::npos ? part.size() : star;
+    rest = fit(end > 1 ? part.substr(1, end - 1) : "", 13);
+    pos += star == std::string::npos ? part.size() : star + 1;
   }
   return rests;
 }

@@ -43,7 +43,7 @@ uint8_t glyph_of(int arms) {
   return 0xC5;
 }
 
-// Puts a thin-line piece with ARMS at (R, C), joining a thin line already there.
+// Puts a thin-line junction with ARMS at (R, C), joining a thin line already there.
 void put_thin(App& app, int r, int c, int arms, screen::Attr a) {
   if (r < 0 || c < 0 || r >= app.scr.rows() || c >= app.scr.cols()) return;
   int have = arms_of(app.scr.cell(r, c).ch);

@@ -18,9 +18,9 @@ const Attr kUntouched{};  // a cell nothing was drawn on
 
 std::string ch(int code) { return std::string(1, static_cast<char>(code)); }
 
-std::string times(const std::string& piece, int n) {
+std::string times(const std::string& part, int n) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
+  for (int i = 0; i < n; ++i) out += part;
   return out;
 }
 

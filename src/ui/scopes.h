@@ -1,11 +1,11 @@
-// Scope guards for modal routines: each puts one piece of the program's state back when the
+// Scope guards for modal routines: each puts one part of the program's state back when the
 // scope ends, by return or by exception, so that a routine started from the middle of any screen
 // leaves it as it found it. Declare them in the order the state is taken; they are undone in
 // the reverse order.
 //
 //   BindingsScope keys(app, BindingsScope::clear);  // the caller's key bindings set aside
 //   CursorScope cursor(app, false);                 // the cursor hidden, shown again if it was
-//   WindowScope window(app, spec);                  // a window open, the one active before back
+//   WindowScope window(app, desc);                  // a window open, the one active before back
 //   SavedScreen picture(app);                       // the screen's picture put back
 //   OnExit done([&] { ... });                       // anything else
 #pragma once
@@ -55,8 +55,8 @@ class CursorScope {
 class WindowScope {
  public:
   enum After { reactivate, leave_main };
-  WindowScope(App& app, const screen::WindowSpec& spec, After after = reactivate)
-      : app_(app), before_(after == reactivate ? app.scr.active_window() : 0), id_(app.scr.open_window(spec)) {}
+  WindowScope(App& app, const screen::WindowSpec& desc, After after = reactivate)
+      : app_(app), before_(after == reactivate ? app.scr.active_window() : 0), id_(app.scr.open_window(desc)) {}
   ~WindowScope() {
     if (app_.scr.window(id_)) app_.scr.close_window(id_);
     if (before_ != 0 && app_.scr.window(before_)) app_.scr.activate(before_);

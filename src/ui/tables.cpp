@@ -109,10 +109,10 @@ table::Table& open_direct(App& app, const std::string& text, std::optional<bool>
   if (!fs::exists(p) && o.table.find_first_of("\\/") == std::string::npos) {
     if (auto h = os::find_nocase(app.home, fs::path(p).filename().string())) p = *h;
   }
-  std::vector<table::IndexSpec> specs;
-  for (const auto& i : o.indexes) specs.push_back({kr_path(app, i, ".idx"), "", false});
+  std::vector<table::IndexSpec> indexes;
+  for (const auto& i : o.indexes) indexes.push_back({kr_path(app, i, ".idx"), "", false});
   app.tables.set_variables(&app.vars);
-  return app.tables.open(p, specs, o.alias, exclusive);
+  return app.tables.open(p, indexes, o.alias, exclusive);
 }
 
 void kr_use(App& app, const std::string& lfile, const std::string& lexc) {
@@ -215,12 +215,12 @@ void kr_pack(App& app) {
   const bool hide = t->hide_deleted();
   const fs::path path = t->path();
   const std::string alias = t->alias();
-  std::vector<table::IndexSpec> specs;
+  std::vector<table::IndexSpec> indexes;
   for (int i = 1; i <= t->index_count() && i <= 3; ++i)
-    specs.push_back({t->index(i).path(), t->index(i).key_text(), t->index(i).unique()});
+    indexes.push_back({t->index(i).path(), t->index(i).key_text(), t->index(i).unique()});
   auto reopen = [&](bool excl) -> Table& {
     app.tables.select(area);
-    Table& r = app.tables.open(path, specs, alias, excl);
+    Table& r = app.tables.open(path, indexes, alias, excl);
     return r;
   };
   Table* work = t;

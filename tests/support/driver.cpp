@@ -9,6 +9,7 @@
 
 #include "platform/keys/keys.h"
 #include "platform/screen/cp437.h"
+#include "platform/value/date_forms.h"
 #include "platform/value/text.h"
 
 namespace krev::test {
@@ -172,6 +173,13 @@ bool Session::showed(const std::string& utf8) const {
 screen::Cell Session::cell(int row, int col) const {
   screen::Grid pic = picture();
   return pic.contains(row, col) ? pic.at(row, col) : screen::Cell{};
+}
+
+Vars working_vars(const std::string& yymd) {
+  Vars v;
+  v.set("m_mths", default_month_table());
+  v.set("m_yymd", yymd);
+  return v;
 }
 
 }  // namespace krev::test

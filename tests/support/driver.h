@@ -99,4 +99,7 @@ class Session {
   screen::Grid picture() const;
 };
 
+// The settings that date routines read: the installer's month table and the working date YYMD.
+Vars working_vars(const std::string& yymd = "20140601");
+
 }  // namespace krev::test

@@ -21,7 +21,7 @@ int read_number(std::string_view text) {
 }
 
 // Characters FROM (0-based) to FROM + LEN of TEXT, as many as it has.
-std::string_view piece(std::string_view text, size_t from, size_t len) {
+std::string_view slice(std::string_view text, size_t from, size_t len) {
   if (from >= text.size()) return {};
   return text.substr(from, len);
 }
@@ -33,14 +33,14 @@ struct Ymd {
 
 Ymd read_dmmmy(const Vars& vars, std::string_view t) {
   Ymd r;
-  r.d = read_number(piece(t, 0, 2));
-  r.m = month_number(vars, std::string(piece(t, 2, 3)));
-  r.y = century_window(read_number(piece(t, 5, 2)), working_year(vars));
+  r.d = read_number(slice(t, 0, 2));
+  r.m = month_number(vars, std::string(slice(t, 2, 3)));
+  r.y = century_window(read_number(slice(t, 5, 2)), working_year(vars));
   return r;
 }
 
 Ymd read_yyyymmdd(std::string_view t) {
-  return {read_number(piece(t, 0, 4)), read_number(piece(t, 4, 2)), read_number(piece(t, 6, 2))};
+  return {read_number(slice(t, 0, 4)), read_number(slice(t, 4, 2)), read_number(slice(t, 6, 2))};
 }
 
 std::string write_dmmmy(const Vars& vars, const Ymd& v) {
@@ -120,9 +120,9 @@ Date written_date(const Vars& vars, const std::string& dmmy, Date today) {
   if (dmmy.size() != 7 || today.blank()) return Date();
   for (int i : {0, 1, 5, 6})
     if (dmmy[static_cast<size_t>(i)] < '0' || dmmy[static_cast<size_t>(i)] > '9') return Date();
-  const int d = read_number(piece(dmmy, 0, 2));
+  const int d = read_number(slice(dmmy, 0, 2));
   const int m = month_number(vars, dmmy.substr(2, 3));
-  const int yy = read_number(piece(dmmy, 5, 2));
+  const int yy = read_number(slice(dmmy, 5, 2));
   if (m == 0) return Date();
   // The century of TODAY, or the one before when that puts the date after TODAY (or the day
   // exists only in the earlier century's year).
@@ -157,8 +157,8 @@ std::string kr_dmmmy(const Vars& vars, const Value& date) {
   } else if (t.size() == 8) {
     v = read_yyyymmdd(t);
   } else if (t.size() == 6) {
-    v = {century_window(read_number(piece(t, 0, 2)), working_year(vars)), read_number(piece(t, 2, 2)),
-         read_number(piece(t, 4, 2))};
+    v = {century_window(read_number(slice(t, 0, 2)), working_year(vars)), read_number(slice(t, 2, 2)),
+         read_number(slice(t, 4, 2))};
   } else {
     return "";
   }
@@ -193,10 +193,10 @@ std::string krevcdow(const Vars& vars, const Value& date) {
 }
 
 std::string kr_6ymd8(const Vars& vars, const std::string& ymd) {
-  const int y = century_window(read_number(piece(ymd, 0, 2)), working_year(vars));
+  const int y = century_window(read_number(slice(ymd, 0, 2)), working_year(vars));
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d", y);
-  return buf + std::string(piece(ymd, 2, std::string::npos));
+  return buf + std::string(slice(ymd, 2, std::string::npos));
 }
 
 int64_t julian_day(int64_t y, int64_t m, int64_t d) {
