@@ -206,6 +206,42 @@ TEST_F(TranScreenTest, TheLastLiveLineIsNeverMarked) {
   EXPECT_EQ(lines("ROSSA1", "R"), std::vector<std::string>{"20111201 / / 0.00 AdHoc ROSSA1"});
 }
 
+TEST_F(TranScreenTest, APaymentForADeletedMemberRevivesItAndTheTransCopyFollows) {
+  set_na("ADAMR1", "aok", "D");
+  run("ADAMR1M", "");
+  EXPECT_NE(s_.row(7).find("DELETED N&A"), std::string::npos) << s_.dump();
+  run("ADAMR1M", "A01jan14{Enter}{Enter}C{Enter}{Enter}");
+  EXPECT_EQ(na("ADAMR1", "aok"), "N");
+  EXPECT_EQ(tran("ADAMR1", "M", "aok"), "N");
+}
+
+TEST_F(TranScreenTest, EffectsThatNameNothingAndPayersThatFindNobodyAreRefused) {
+  const auto before = lines("ADAMR1", "M");
+  struct Case {
+    const char* keys;
+  } cases[] = {
+      {"A{Enter}{Enter}Z"},                    // no effect code Z
+      {"A{Enter}{Enter}{Enter}7"},             // a kind is a letter
+      {"A{Enter}{Enter}{Enter}C\"\"{Enter}"},  // a text with a double quote
+      {"A{Enter}{Enter}{Enter}C{Enter}NOBODY"},  // no N&A of that code
+      {"A{Enter}{Enter}{Enter}C{Enter}MORRK1"},  // a deleted N&A pays nothing
+      {"A{Enter}9999999999"},                  // an amount too wide for its field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const int bells = s_.bells();
+    run("ADAMR1M", c.keys);
+    EXPECT_GT(s_.bells(), bells);
+  }
+  run("ADAMR1M", "A{Esc}x");
+  EXPECT_EQ(lines("ADAMR1", "M"), before);
+  // Any other letter is a kind, shown as itself in the legend.
+  run("ADAMR1M", "A01jan14{Enter}{Enter}Q{Enter}{Enter}");
+  EXPECT_EQ(lines("ADAMR1", "M").back(), "20140101 R Q 45.00       ADAMR1");
+  run("ADAMR1M", "");
+  EXPECT_NE(s_.row(1).find("Regular, Q Payment"), std::string::npos) << s_.dump();
+}
+
 TEST_F(TranScreenTest, AFailedTranWriteUndoesThePaymentLine) {
   const auto before = lines("ADAMR1", "M");
   const std::string paid_to = tran("ADAMR1", "M", "pd_to_yymd");

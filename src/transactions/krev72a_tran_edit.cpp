@@ -112,7 +112,8 @@ void krev72a(TranScreen& s) {
   app.scr.clear_rect(1, 0, 1, 79, nor);
   app.scr.clear_rect(5, 38, 19, 78, nor);
   app.scr.clear_rect(21, 38, 21, 78, nor);
-  for (int r : {6, 7, 9, 12, 13, 14, 16, 18, 21}) app.scr.clear_rect(r, 3, r, 34, nor);
+  for (int r : {6, 7, 9, 12, 14, 16, 18, 21}) app.scr.clear_rect(r, 3, r, 34, nor);
+  app.scr.clear_rect(13, 3, 13, 16, nor);
 
   const std::string lkey = pad_right(app.vars.text("m_lkey"), 7);
   const std::string current = fit(s.mcode(), 6);

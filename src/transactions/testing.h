@@ -84,6 +84,18 @@ class TranScreenTest : public ::testing::Test {
         return t.get(field).text();
     return "";
   }
+  // Writes VALUE into FIELD of the member's own N&A.
+  void set_na(const std::string& mcode, const std::string& field, const std::string& value) {
+    s_.app().tables.close_all();
+    Table t(folder_ / "krevN&A.dbf", true, "Na");
+    for (int i = 1; i <= 3; ++i) t.open_index({folder_ / ("krevN&A" + std::to_string(i) + ".idx")});
+    for (t.go_top(); !t.eof(); t.skip(1))
+      if (t.get("mcode").text() == fit(mcode, 6) && !is_lower(t.get("aok").text()[0])) {
+        t.replace(field, Value(value));
+        break;
+      }
+    t.close();
+  }
   void append_line(const std::string& mcode, const std::string& cat, const std::string& yymd,
                    const std::string& eff, const std::string& ind, double amt,
                    const std::string& sub = "") {
