@@ -156,3 +156,31 @@ TEST_F(TranScreenTest, DeletingAnAdHocTranAsksNothingAndAStatuslessTranIsNotOffe
 
 }  // namespace
 }  // namespace krev::transactions
+
+namespace krev::transactions {
+namespace {
+
+TEST_F(TranScreenTest, ModifyMovesTheTranBetweenItsPayersNotes) {
+  std::vector<std::string> calls;
+  PatronNote note;
+  note.remove = [&](const std::string& patron, const std::string& mcode, const std::string& cat) {
+    calls.push_back("remove " + patron + " " + mcode + "/" + cat);
+  };
+  note.add = [&](const std::string& patron, const std::string& mcode, const std::string& cat,
+                 Cents rate, int per) {
+    calls.push_back("add " + patron + " " + mcode + "/" + cat + " " + std::to_string(rate) + "/" +
+                    std::to_string(per));
+  };
+  set_patron_note(s_.app(), note);
+  // QUINM1 N is paid by FORDW1; the patron field is blanked: the member pays for itself.
+  run("QUINM1N", "{Left}M{Enter}{Enter}{Enter}{Ctrl-Y}{Enter}{Enter}");
+  EXPECT_EQ(tran("QUINM1", "N", "patron"), "QUINM1");
+  EXPECT_EQ(calls, (std::vector<std::string>{"remove FORDW1 QUINM1/N", "add QUINM1 QUINM1/N 1500/12"}));
+  // A payment runs the engine, which takes the TRAN out of its payer's note and puts it back.
+  calls.clear();
+  run("QUINM1N", "A01jan14{Enter}{Enter}C{Enter}{Enter}");
+  EXPECT_EQ(calls, (std::vector<std::string>{"remove QUINM1 QUINM1/N", "add QUINM1 QUINM1/N 1500/12"}));
+}
+
+}  // namespace
+}  // namespace krev::transactions
