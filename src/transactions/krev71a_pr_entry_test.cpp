@@ -226,6 +226,8 @@ TEST_F(TranScreenTest, EffectsThatNameNothingAndPayersThatFindNobodyAreRefused) 
       {"A{Enter}{Enter}{Enter}C{Enter}NOBODY"},  // no N&A of that code
       {"A{Enter}{Enter}{Enter}C{Enter}MORRK1"},  // a deleted N&A pays nothing
       {"A{Enter}9999999999"},                  // an amount too wide for its field
+      {"A31feb14"},                            // an impossible date
+      {"A20xyz14"},                            // no month of that name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -77,6 +77,15 @@ TEST_F(TranScreenTest, TranAddRefusesWhatItsChecksRefuseAndWritesNothing) {
   const int bells2 = s_.bells();
   run("ADAMR1M", "{Left}A{Enter}S20{Enter}Y{Enter}{Enter}{Enter}31dec13");
   EXPECT_GT(s_.bells(), bells2);
+  // A negative rate, or a negative payment, or a payment after the working date.
+  for (const char* keys : {"{Left}A{Enter}S-5{Enter}",
+                           "{Left}A{Enter}S20{Enter}Y{Enter}{Enter}{Enter}{Enter}-20{Enter}",
+                           "{Left}A{Enter}S20{Enter}Y{Enter}{Enter}{Enter}21jan14"}) {
+    SCOPED_TRACE(keys);
+    const int before = s_.bells();
+    run("ADAMR1M", keys);
+    EXPECT_GT(s_.bells(), before);
+  }
   // A rate of 0 with a period and a No-Effect payment of 0: the error, and eXit.
   run("ADAMR1M", "{Left}A{Enter}S0{Enter}M{Enter}{Enter}{Enter}{Enter}0{Enter}NC{Enter}{Enter}");
   EXPECT_TRUE(s_.contains("Errors: rate.   Retry   eXit")) << s_.dump();
