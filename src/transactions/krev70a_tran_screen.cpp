@@ -900,6 +900,14 @@ bool TranScreen::commit(long tran_recno, const std::function<void(Change&)>& wri
       return false;
     }
   }
+  // The TRAN's fields that the engine writes, put back when a later write (the N&A's) fails.
+  std::vector<std::pair<std::string, Value>> tran_before;
+  if (tran_recno > 0) {
+    tr->go_to(static_cast<uint32_t>(tran_recno));
+    for (const char* f : {"from_yymd", "rate", "per", "pd_to_yymd", "tot_due", "stat", "tot_amt",
+                          "aok", "ccode", "flags"})
+      tran_before.emplace_back(f, tr->get(f));
+  }
   Change c;
   try {
     writes(c);
@@ -914,6 +922,7 @@ bool TranScreen::commit(long tran_recno, const std::function<void(Change&)>& wri
     }
     try {
       tr->go_to(static_cast<uint32_t>(tran_recno));
+      if (!tran_before.empty() && !tr->eof()) tr->replace(tran_before);
     } catch (...) {
     }
     ui::kr_pop_e(app, std::string("The change was not made: ") + e.what());

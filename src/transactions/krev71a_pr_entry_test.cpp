@@ -244,21 +244,25 @@ TEST_F(TranScreenTest, EffectsThatNameNothingAndPayersThatFindNobodyAreRefused) 
   EXPECT_NE(s_.row(1).find("Regular, Q Payment"), std::string::npos) << s_.dump();
 }
 
-TEST_F(TranScreenTest, AFailedTranWriteUndoesThePaymentLine) {
+TEST_F(TranScreenTest, AFailedTranOrNaWriteUndoesThePaymentLineAndTheTransNewValues) {
   const auto before = lines("ADAMR1", "M");
   const std::string paid_to = tran("ADAMR1", "M", "pd_to_yymd");
-  {
-    os::FaultEnv env;
-    os::ScopedEnv use(env);
-    env.fail(os::FaultEnv::Op::write, 1, EIO, true, "krevtr.dbf");
-    run("ADAMR1M", "A01jan14{Enter}{Enter}C{Enter}{Enter}");
-    EXPECT_TRUE(s_.contains("The change was not made")) << s_.dump();
-    run("ADAMR1M", "A01jan14{Enter}{Enter}C{Enter}{Enter}xx");
-    s_.app().tables.close_all();
+  // The TRAN's write fails; then the N&A's, after the TRAN's new values were written.
+  for (const char* file : {"krevtr.dbf", "krevN&A.dbf"}) {
+    SCOPED_TRACE(file);
+    {
+      os::FaultEnv env;
+      os::ScopedEnv use(env);
+      env.fail(os::FaultEnv::Op::write, 1, EIO, false, file);
+      run("ADAMR1M", "A01jan14{Enter}{Enter}C{Enter}{Enter}");
+      EXPECT_TRUE(s_.contains("The change was not made")) << s_.dump();
+      s_.app().tables.close_all();
+    }
+    EXPECT_EQ(lines("ADAMR1", "M"), before);
+    EXPECT_EQ(tran("ADAMR1", "M", "pd_to_yymd"), paid_to);
+    EXPECT_EQ(tran("ADAMR1", "M", "stat"), "+6");
+    EXPECT_EQ(na("ADAMR1", "stat_m"), "+6");
   }
-  EXPECT_EQ(lines("ADAMR1", "M"), before);
-  EXPECT_EQ(tran("ADAMR1", "M", "pd_to_yymd"), paid_to);
-  EXPECT_EQ(na("ADAMR1", "stat_m"), "+6");
 }
 
 }  // namespace
