@@ -137,6 +137,18 @@ TEST_F(TranScreenTest, DeletingAsAtThePaidToDateInTheFrozenPeriodAsksFirst) {
   EXPECT_EQ(tran("HAWKJ1", "M", "stat"), "  ");
 }
 
+TEST_F(TranScreenTest, DeletingAsAtTodayLeavesWhatWasOwedToThatDate) {
+  // ADAMR1 M is paid to 01jul14: asked, and deleted as at the working date. The line lies after
+  // the stat-date, so the status stays until the stat-date reaches it.
+  run("ADAMR1M", "{Left}DT");
+  EXPECT_EQ(lines("ADAMR1", "M").back(), "20140120 / / 0.00 Year  ADAMR1");
+  EXPECT_EQ(tran("ADAMR1", "M", "stat"), "+6");
+  const auto before = lines("ADAMR1", "M");
+  run("ADAMR1M", "{Left}D{Esc}");
+  run("ADAMR1M", "{Left}DX");
+  EXPECT_EQ(lines("ADAMR1", "M"), before);
+}
+
 TEST_F(TranScreenTest, DeletingOverARateLineNamesItAndAsks) {
   append_line("HAWKJ1", "M", "20120701", "/", "/", 40, "Year ");
   run("HAWKJ1M", "{Left}DPY");
