@@ -157,6 +157,41 @@ TEST_F(PatronTest, TheCallersTablesComeBackAsTheyWere) {
   EXPECT_EQ(flag("PAYER1"), "P");
 }
 
+// The dues engine keeps the payer's line through the two routines: remove with the TRAN's old
+// values, add with the new; a TRAN that becomes deleted loses its entry.
+TEST_F(PatronTest, TheDuesEngineKeepsThePayersLine) {
+  transactions::create_tran_table(folder);
+  transactions::create_pa_table(folder);
+  app().tables.select(0);
+  Table& tr = app().tables.open(folder / "krevtr.dbf", {{folder / "krevtr.idx"}}, "tr", true);
+  tr.append({{"mcode", Value("SMITJ1")}, {"cat", Value("A")}, {"patron", Value("PAYER1")}, {"per", Value(12)}});
+  app().tables.select(0);
+  Table& pa = app().tables.open(folder / "krevpa.dbf", {{folder / "krevpa.idx"}}, "pa", true);
+  pa.append({{"mcode", Value("SMITJ1")}, {"cat", Value("A")}, {"amt", Value(45.0)}, {"yymd", Value("20130101")},
+             {"eff", Value("/")}, {"sub", Value("Year")}});
+  transactions::DuesSettings set;
+  set.stat_yymd = "20140601";
+  set.working_dmmy = "01jun14";
+  ui::App& a = app();
+  set.patron.remove = [&a](const std::string& p, const std::string& m, const std::string& c) { kr_pat2(a, p, m, c); };
+  set.patron.add = [&a](const std::string& p, const std::string& m, const std::string& c, transactions::Cents rate,
+                        int per) { kr_pat1(a, p, m, c, rate, per); };
+  tr.go_top();
+  transactions::run_dues(tr, pa, nullptr, set);
+  transactions::run_dues(tr, pa, nullptr, set);  // again: still one entry (the line freed and
+                                                  // appended anew, as writers other than the
+                                                  // notes window append)
+  EXPECT_EQ(rows(), (std::vector<std::string>{"......||", "PAYER1|11111111|patron of SMITJ1/A"}));
+  EXPECT_EQ(flag("PAYER1"), "P");
+
+  pa.go_top();
+  pa.delete_record();  // the TRAN has no live line left: rate 0.00 with 12 months, deleted
+  tr.go_top();
+  transactions::run_dues(tr, pa, nullptr, set);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"......||", "......||"}));
+  EXPECT_EQ(flag("PAYER1"), "N");
+}
+
 // The sample organisation's "patron of" lines are exactly those that kr_pat1 writes from its
 // TRANs, and taking every entry off with kr_pat2 frees every line.
 TEST(SamplePatronLines, TheSampleBuilderAgreesWithThePatronRoutines) {
