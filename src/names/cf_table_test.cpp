@@ -255,6 +255,7 @@ struct CfScreenTest : ::testing::Test {
   }
   ui::App& app() { return s.app(); }
   Table& open(const std::vector<std::pair<std::string, std::string>>& rows) {
+    app().tables.close("Cf");
     table::DbfFile::create(folder / "krevcf.dbf", krevcf_structure());
     {
       Table t(folder / "krevcf.dbf", true, "x");
@@ -301,6 +302,52 @@ TEST_F(CfScreenTest, NewAddAndModifyWithTheirChecks) {
   run("{Down}{Down}M  Q{Enter}{Enter}M{Enter} Lead{Enter}{Enter}M  X{Enter}{Enter}X");
   EXPECT_EQ(codes(), (std::vector<std::string>{"   ", "  Q", "  X", "ABC"}));
   EXPECT_EQ(s.bells(), 3);
+}
+
+TEST_F(CfScreenTest, EveryCheckOfTheEditRefusesWithTheBell) {
+  open({{"   ", "Cen-&-Flags usage on KREVN&A"}, {"  X", "Flag X"}, {" AB", "Flag AB"}});
+  const std::vector<std::string> before = codes();
+  struct Case {
+    const char* keys;
+    const char* why;
+  } cases[] = {
+      {"N{Enter}Name{Enter}{Enter}", "a blank code"},
+      {"NX  Name{Enter}{Enter}", "the code of another row"},
+      {"Na bName{Enter}{Enter}", "the code of another row, typed with a blank"},
+      {"NQ  {Enter}{Enter}", "an empty line 1"},
+      {"NQ   Name{Enter}{Enter}", "line 1 beginning with a blank"},
+      {"NQ  Name{Enter} Town{Enter}", "line 2 beginning with a blank"},
+  };
+  for (const Case& c : cases) {
+    const int bells = s.bells();
+    run(std::string(c.keys) + "X");
+    EXPECT_EQ(s.bells(), bells + 1) << c.why;
+    EXPECT_EQ(codes(), before) << c.why;
+  }
+  // A row marked for removal still holds its code.
+  open({{"  X", "Flag X"}, {" AB", "Flag AB"}});
+  const int bells = s.bells();
+  run("DNX  Again{Enter}{Enter}X");  // "  X" comes first in code order and is marked
+  EXPECT_EQ(s.bells(), bells + 1);
+  EXPECT_EQ(codes(), std::vector<std::string>{" AB"});  // refused, then the marked row packed away
+}
+
+TEST_F(CfScreenTest, TheMenuLineDimsWhatCannotMove) {
+  open({{"  A", "One"}, {"  B", "Two"}});
+  auto attr_of = [&](const std::string& word) {
+    const std::string row = s.raw_row(24);
+    const size_t at = row.find(word);
+    return at == std::string::npos ? screen::Attr{} : s.cell(24, static_cast<int>(at)).attr;
+  };
+  run("");
+  const screen::Attr inv = ui::colours::inv(app());
+  EXPECT_NE(attr_of("Bar-to-top"), inv);  // the current row is on the top line
+  EXPECT_EQ(attr_of("Add"), inv);
+  EXPECT_NE(attr_of("\xEF "), inv);       // the first row: up is dimmed
+  EXPECT_EQ(attr_of("U\xEF"), inv);       // down is not
+  run("{Down}");
+  EXPECT_EQ(attr_of("Bar-to-top"), inv);
+  EXPECT_NE(attr_of("U\xEF"), inv);       // the last row: down is dimmed
 }
 
 TEST_F(CfScreenTest, MarksAndTheHeaderRow) {
