@@ -190,7 +190,11 @@ NotesOutcome krevnan(ui::App& app) {
   const fs::path dbf = app.cwd / (std::string(kTempName) + ".dbf"), idx = app.cwd / (std::string(kTempName) + ".idx");
   table::DbfFile::create(dbf, notes_structure());
   ui::OnExit drop([&] {
-    app.tables.close("T1");
+    try {
+      app.tables.close("T1");
+    } catch (const std::exception&) {
+      // A work table that cannot be written back is dropped all the same.
+    }
     std::error_code ec;
     fs::remove(dbf, ec);
     fs::remove(idx, ec);

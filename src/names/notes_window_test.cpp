@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "names/na_table.h"
 #include "names/patron_notes.h"
 #include "platform/keycodes/key_codes.h"
+#include "platform/os/fault_env.h"
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "support/driver.h"
@@ -49,11 +51,11 @@ TEST(NoteCheck, TheDateAndTextColumns) {
 
 // One member, SMITJ1, with a patron line and two notes, beside another member's note and a free
 // row; the N&A table open under Na on SMITJ1, the notes table under Nt.
-struct NotesWindowTest : ::testing::Test {
+struct NotesFolder {
   test::Session s;
   fs::path folder;
   NotesOutcome out;
-  NotesWindowTest() {
+  NotesFolder() {
     folder = s.enter_folder("Parvane");
     app().vars = test::working_vars("20140601");
     app().vars.set("m_dmmy", "01jun14");
@@ -82,6 +84,13 @@ struct NotesWindowTest : ::testing::Test {
     na.seek(Value("SMITJ1"));
   }
   ui::App& app() { return s.app(); }
+  // Opens the two tables again (as the N&A screen has them), on SMITJ1.
+  void reopen() {
+    app().tables.close_all();
+    app().tables.select(0);
+    open_na_table(app()).seek(Value("SMITJ1"));
+    use_notes_table(app());
+  }
 
   // KEYS with the browse's control letters {Ctrl-X}, {Ctrl-D} and {Ctrl-A} as the browse reads them.
   static std::string browse_keys(std::string keys) {
@@ -125,6 +134,8 @@ struct NotesWindowTest : ::testing::Test {
   const std::vector<std::string> kBefore = {"|11111111|patron of BROWP1/A", "05jan13|20130105|First note",
                                             "10feb13|20130210|Second note"};
 };
+
+struct NotesWindowTest : ::testing::Test, NotesFolder {};
 
 TEST_F(NotesWindowTest, ShowsTheNotesInDateOrderWithARowForANewOne) {
   auto r = run("");
@@ -187,6 +198,46 @@ TEST_F(NotesWindowTest, AnErrorInsideTheWindowLeavesTheOldNotes) {
   EXPECT_EQ(member().hit_yymd, "20130101");
   EXPECT_EQ(app().tables.find("T1"), nullptr);
   EXPECT_FALSE(fs::exists(folder / "temp1.dbf"));
+}
+
+// The power goes off at each write of the notes table in turn while an edited set is written
+// back: after the restart the member has every note, in its old or its new text.
+TEST(NotesWindowCrash, EveryCrashPointOfTheWriteBackKeepsTheNotes) {
+  int crashes = 0;
+  for (int n = 1; n <= 40; ++n) {
+    NotesFolder f;
+    bool struck = false;
+    {
+      os::FaultEnv env;
+      os::ScopedEnv use(env);
+      f.reopen();
+      env.power_off_at(os::FaultEnv::Op::write, n, "krevnt");
+      f.s.keys(NotesFolder::browse_keys("{Down}{Tab}{Ctrl-Y}Changed{Ctrl-X}"));
+      try {
+        f.s.run([](ui::App& a) { krevnan(a); });
+      } catch (const std::exception&) {
+      }
+      try {
+        f.app().tables.close_all();
+      } catch (const std::exception&) {
+      }
+      struck = env.struck();
+      env.drop_unsynced();
+    }
+    if (!struck) break;  // the write-back needs fewer writes than N
+    ++crashes;
+    Table nt(f.folder / "krevnt.dbf", true, "after");
+    std::vector<std::string> texts;
+    for (uint32_t r = 1; r <= nt.reccount(); ++r) {
+      nt.go_to(r);
+      if (nt.get("mcode").text() == "SMITJ1") texts.push_back(rtrim(nt.get("note").text()));
+    }
+    auto has = [&](const char* t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has("patron of BROWP1/A")) << "crash at write " << n;
+    EXPECT_TRUE(has("Second note")) << "crash at write " << n;
+    EXPECT_TRUE(has("First note") || has("Changed")) << "crash at write " << n;
+  }
+  EXPECT_GT(crashes, 3);
 }
 
 TEST_F(NotesWindowTest, DeletingNotesAndTheFlag) {
