@@ -11,6 +11,7 @@
 #include "platform/os/fault_env.h"
 #include "platform/table/table.h"
 #include "platform/value/text.h"
+#include "shell/skeleton.h"
 #include "support/driver.h"
 
 namespace krev::names {
@@ -304,6 +305,44 @@ TEST_F(NotesWindowTest, WrittenBackIntoFreeRowsFirst) {
     free_rows += nt.get("mcode").text() == kFreeNoteCode;
   }
   EXPECT_EQ(free_rows, 3);
+}
+
+// The sample organisation: a payer's notes with its "patron of" line, and a note at full width.
+TEST(NotesWindowSample, ThePayerAndTheFullWidthNote) {
+  test::Session s;
+  fs::path folder = s.enter_folder("Parvane");
+  shell::build_skeleton(fs::path(KREV_DATA_DIR) / "skeleton", folder);
+  ui::App& app = s.app();
+  app.vars = test::working_vars("20140120");
+  app.vars.set("m_dmmy", "20jan14");
+  app.tables.select(0);
+  Table& na = open_na_table(app);
+  use_notes_table(app);
+  auto open_on = [&](const char* mcode, const std::string& keys) {
+    app.tables.find("Na")->seek(Value(mcode));
+    s.keys(NotesFolder::browse_keys(keys));
+    NotesOutcome out;
+    s.run([&](ui::App& a) { out = krevnan(a); });
+    return out;
+  };
+  na.seek(Value("FORDW1"));
+  const std::string hit = read_na(na).hit_yymd;
+  open_on("FORDW1", "");
+  EXPECT_TRUE(s.contains("patron of QUINM1/N WHITR1/N")) << s.dump();
+  EXPECT_TRUE(s.contains("Life member; founding president 1978-1985."));
+  NotesOutcome out = open_on("FORDW1", "{Down}{Down}{Ctrl-X}");
+  EXPECT_FALSE(out.changed);
+  EXPECT_EQ(out.flag, "P");
+  na.seek(Value("FORDW1"));
+  EXPECT_EQ(read_na(na).hit_yymd, hit);
+
+  // At the end of the full cell a typed letter takes the last place: nothing passes 80.
+  out = open_on("HAWKJ1", "{Down}{Tab}{End}t{Ctrl-X}");
+  EXPECT_FALSE(out.changed);
+  Table& nt = *app.tables.find("Nt");
+  nt.set_order(1);
+  ASSERT_TRUE(nt.seek(Value("HAWKJ120130812")));
+  EXPECT_EQ(nt.get("note").text(), "Rang 12aug13: new Sydney address confirmed; keep on the interstate mail-out list");
 }
 
 }  // namespace
