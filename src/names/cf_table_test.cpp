@@ -11,6 +11,7 @@
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "reference/reference_tables.h"
+#include "shell/skeleton.h"
 #include "support/driver.h"
 #include "ui/colours.h"
 
@@ -242,6 +243,31 @@ TEST_F(CfTest, TheMaintenanceScreenAfterTheTally) {
   EXPECT_EQ(rtrim(s.row(kCfFirstLine + 12)), "      XYZ     Xylophone Society               Deutschland               1");
   EXPECT_EQ(rtrim(s.row(kCfFirstLine + 6)), "      --C     No entry in CEN                                           2");
   EXPECT_TRUE(s.contains("Bar-to-top  AddModDelNew  eXit"));
+}
+
+// Over the sample organisation the tally finds the counts that the sample builder wrote.
+TEST(CfSample, TheTallyAgreesWithTheSampleBuilder) {
+  test::Session s;
+  output::ensure_catalogue(s.home());
+  fs::path folder = s.enter_folder("Parvane");
+  shell::build_skeleton(fs::path(KREV_DATA_DIR) / "skeleton", folder);
+  s.app().vars = test::working_vars("20140120");
+  std::map<std::string, long> built;
+  {
+    Table cf(folder / "krevcf.dbf", true, "b");
+    for (cf.go_top(); !cf.eof(); cf.skip()) built[cf.get("cen_flg").text()] = static_cast<long>(cf.get("cf_cnt").number());
+  }
+  ASSERT_GT(built.size(), 5u);
+  // The builder also counts the centre of the deleted member MORRK1 (BAL); the tally counts
+  // nothing of a deleted member but its "--D" use.
+  built["BAL"] -= 1;
+  s.keys("X");
+  ASSERT_TRUE(s.run([](ui::App& a) { cf_option(a); }).finished);
+  Table cf(folder / "krevcf.dbf", true, "a");
+  std::map<std::string, long> counted;
+  for (cf.go_top(); !cf.eof(); cf.skip())
+    if (!is_blank(cf.get("cen_flg").text())) counted[cf.get("cen_flg").text()] = static_cast<long>(cf.get("cf_cnt").number());
+  EXPECT_EQ(counted, built);
 }
 
 // krevcf with its index selected under Cf, of the rows given (code, line 1).
