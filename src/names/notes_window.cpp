@@ -173,6 +173,11 @@ NotesOutcome krevnan(ui::App& app) {
     const long mrec = static_cast<long>(app.vars.get("mrec").is_number() ? app.vars.get("mrec").number() : 0);
     if (mrec > 0) na->go_to(static_cast<uint32_t>(mrec));
   }
+  NotesOutcome out;
+  if (na->eof()) {  // no member shown: nothing to open
+    out.flag = "N";
+    return out;
+  }
   const uint32_t na_rec = static_cast<uint32_t>(na->recno());
   const NaRecord rec = read_na(*na);
   const std::string mcode = fit(rec.mcode, 6);
@@ -210,7 +215,6 @@ NotesOutcome krevnan(ui::App& app) {
   opt.functions = notes_browse_functions();
   ui::kr_brow1(app, " Notes - " + trim(mcode) + " - " + full_name_of(app, rec) + " ", kNotesBrowseList, "Y", "Y",
                "Y", opt);
-  NotesOutcome out;
   out.escaped = app.kb.last_key() == keys::kEsc;
 
   std::vector<Row> after;

@@ -31,7 +31,8 @@ struct NotesOutcome {
 // is used under alias Nt, opened shared when it is not open. The Escape interrupt is off while
 // the window is open. Afterwards the N&A's notes field holds the flag, hit_yymd the working date
 // m_yymd when the notes changed, mnotes the flag, and the work area selected before is selected
-// again; the caller redraws its notes indicator and date of change from the outcome.
+// again; the caller redraws its notes indicator and date of change from the outcome. With Na past
+// its end (no member shown) nothing opens and the flag is "N".
 NotesOutcome krevnan(ui::App& app);
 
 // The row of a notes browse as kr_nt_1 judges it, and what it makes of it.

@@ -241,6 +241,15 @@ TEST(NotesWindowCrash, EveryCrashPointOfTheWriteBackKeepsTheNotes) {
   EXPECT_GT(crashes, 3);
 }
 
+TEST_F(NotesWindowTest, NoMemberShownOpensNothing) {
+  const auto before = raw();
+  app().tables.find("Na")->go_past_end();
+  auto r = run("");
+  EXPECT_TRUE(r.finished);
+  EXPECT_EQ(out.flag, "N");
+  EXPECT_EQ(raw(), before);
+}
+
 TEST_F(NotesWindowTest, DeletingNotesAndTheFlag) {
   // Both notes marked: the patron line stays, the flag stays P.
   run("{Down}{Ctrl-D}{Down}{Ctrl-D}{Ctrl-X}");
