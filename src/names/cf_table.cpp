@@ -1,6 +1,5 @@
 #include "names/cf_table.h"
 
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -32,11 +31,11 @@ long count_of(const Table& t) {
   return v.is_number() ? static_cast<long>(v.number()) : 0;
 }
 
-// N in the form 999,999 (seven characters, right-aligned).
+// N (not negative) with a comma between thousands, right-aligned in WIDTH: the form 999,999.
 std::string thousands(long n, size_t width) {
   std::string digits = std::to_string(n), out;
   for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') out += ',';
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
     out += digits[i];
   }
   return pad_left(out, width);

@@ -86,7 +86,7 @@ std::vector<uint32_t> member_rows(Table& nt, const std::string& mcode) {
 
 // Writes ROWS for MCODE into free rows of NT (those without the deletion mark), appending where
 // there are none, then frees OLD: the old rows go only after the new ones are all in the table.
-void write_back(ui::App& app, Table& nt, const std::string& mcode, const std::vector<Row>& rows,
+void write_back(Table& nt, const std::string& mcode, const std::vector<Row>& rows,
                 const std::vector<uint32_t>& old) {
   const int order = nt.order();
   const std::string filter = nt.filter();
@@ -117,7 +117,6 @@ void write_back(ui::App& app, Table& nt, const std::string& mcode, const std::ve
   nt.set_order(order);
   if (!filter.empty()) nt.set_filter(filter);
   nt.set_hide_deleted(hide);
-  (void)app;
 }
 
 }  // namespace
@@ -248,7 +247,7 @@ NotesOutcome krevnan(ui::App& app) {
     out.changed = !same_rows(before, after);
   }
 
-  if (out.changed) write_back(app, nt, mcode, after, old);
+  if (out.changed) write_back(nt, mcode, after, old);
   std::vector<std::string> texts;
   for (const Row& r : after) texts.push_back(r.note);
   out.flag = notes_flag(texts);
