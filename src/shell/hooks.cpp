@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "platform/os/files.h"
+#include "names/patron_notes.h"
 #include "output/print_files.h"
 #include "shell/settings.h"
+#include "transactions/krev70a_tran_screen.h"
 #include "ui/calculator.h"
 #include "ui/draw.h"
 #include "ui/help.h"
@@ -81,6 +83,14 @@ void install_program_hooks(ui::App& app) {
   app.end_print_file = output::end_print_file;
   ui::install_help_key(app);
   ui::install_calendar_and_calculator(app);
+  // The dues engine and TRAN modify keep the payers' "patron of" notes through the names side.
+  ui::App* a = &app;
+  transactions::set_patron_note(
+      app, {[a](const std::string& patron, const std::string& mcode, const std::string& cat) {
+              names::kr_pat2(*a, patron, mcode, cat);
+            },
+            [a](const std::string& patron, const std::string& mcode, const std::string& cat,
+                transactions::Cents rate, int per) { names::kr_pat1(*a, patron, mcode, cat, rate, per); }});
   // Until the look-up windows exist, F2 offers what every screen has: the calendar and the
   // calculator, where their pop-up is allowed.
   app.f2_dispatcher = [](ui::App& a) {

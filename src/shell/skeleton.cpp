@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "names/cf_table.h"
 #include "names/na_record.h"
 #include "names/na_table.h"
 #include "platform/archive/archive.h"
@@ -192,11 +193,6 @@ const std::vector<std::string>& skeleton_files() {
       "krevpa.dbf",  "krevpa.idx",   "krevnt.dbf",   "krevnt.idx",   "krevcf.dbf", "krevcf.idx",
       "krevrp.dbf",  "krevrp.idx",   "krev70a.mem"};
   return kFiles;
-}
-
-table::Structure krevcf_structure() {
-  return {{"CEN_FLG", 'C', 3, 0, 0}, {"CF_LN1", 'C', 30, 0, 0}, {"CF_LN2", 'C', 20, 0, 0},
-          {"CF_CNT", 'N', 6, 0, 0}};
 }
 
 table::Structure krevrp_structure() {
@@ -393,7 +389,7 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
     rows.push_back({{"cen_flg", code}, {"cf_ln1", get(c, "cf_ln1")}, {"cf_ln2", get(c, "cf_ln2")},
                     {"cf_cnt", static_cast<double>(count)}});
   }
-  write_table(out, "krevcf", krevcf_structure(), rows, {"krevcf"});
+  write_table(out, "krevcf", names::krevcf_structure(), rows, {"krevcf"});
 
   rows.clear();
   for (const Row& r : rps)

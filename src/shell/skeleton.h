@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 // The files a data folder made from the skeleton holds.
 const std::vector<std::string>& skeleton_files();
 
-// The field lists of the centre-and-flag table and the extract definitions table.
-table::Structure krevcf_structure();
+// The field list of the extract definitions table (the centre-and-flag table's is
+// names::krevcf_structure).
 table::Structure krevrp_structure();
 
 // Writes the sample organisation's tables, their index files and krev70a.mem into the empty
