@@ -57,7 +57,9 @@ TEST(AddressBlock, PersonsNameAddressAndCountry) {
     EXPECT_EQ(b.persons(), c.persons) << c.what;
     EXPECT_EQ(b.others(), c.others) << c.what;
     for (const AddressRow& r : b.rows) {
-      if (r.kind == 'P') EXPECT_LE(r.text.size(), 30u) << c.what;
+      if (r.kind == 'P') {
+        EXPECT_LE(r.text.size(), 30u) << c.what;
+      }
     }
   }
 }

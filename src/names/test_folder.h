@@ -14,6 +14,7 @@
 #include "platform/value/date_forms.h"
 #include "platform/value/text.h"
 #include "reference/reference_tables.h"
+#include "shell/install.h"
 #include "shell/skeleton.h"
 #include "support/driver.h"
 
@@ -50,7 +51,8 @@ class SampleFolder : public ::testing::Test {
     reference::install_reference_tables(s.home(), KREV_DATA_DIR);
     folder = s.enter_folder("Parvane");
     shell::build_skeleton(fs::path(KREV_DATA_DIR) / "skeleton", folder);
-    mem_restore(folder / "krev70a.mem", s.app().vars);
+    s.app().vars = shell::installation_settings();
+    mem_restore_adding(folder / "krev70a.mem", s.app().vars);
     s.app().vars.set("m_mths", default_month_table());
   }
 
