@@ -55,7 +55,9 @@ class NaScreen : public testing::SampleFolder {
  protected:
   test::Session::Result run(const std::string& keys) {
     s.keys(keys);
-    return s.run([](ui::App& a) { krevna0(a); });
+    test::Session::Result r = s.run([](ui::App& a) { krevna0(a); });
+    EXPECT_EQ(r.keys_left, 0u) << keys;  // every key read: none is left for the next run
+    return r;
   }
   // The member code shown and the family indicator before it.
   std::string shown() {
