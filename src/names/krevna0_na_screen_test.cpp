@@ -99,6 +99,35 @@ TEST_F(NaScreen, TheSampleFolderOpensOnItsFirstMember) {
   EXPECT_EQ(app().vars.text("mcname").substr(0, 9), "Australia");
 }
 
+TEST_F(NaScreen, TheSampleShowsAFamilyAliasesAndMembersAbroad) {
+  struct Case {
+    const char* lkey;
+    const char* shown;
+    int row;
+    size_t col;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"TAYLJ1", "+TAYLJ1", 5, 0, " mcode alias1-3 +TAYLJ1"},
+      {"TAYLJ2", "±TAYLJ2", 7, 0, " PERSON    name  Jack Taylor"},
+      {"TAYLJ3", "-TAYLJ3", 5, 0, " mcode alias1-3 -TAYLJ3 TAYLJ5"},  // its alias does not count
+      {"CHENL1", " CHENL1", 5, 0, " mcode alias1-3  CHENL1 WONGL1"},
+      {"WALKE1", " WALKE1", 12, 0, "        country  New Zealand"},
+      {"WHITR1", " WHITR1", 9, 0, "              2  London N1 2AN"},
+      {"JONEB1", " JONEB1", 21, 88, "─────────cen & flags─────────"},
+      {"JONEB1", " JONEB1", 22, 88, "Geelong dance group"},
+      {"JONEB1", " JONEB1", 23, 88, "Volunteer"},
+      {"JONEB1", " JONEB1", 24, 88, "Committee, current"},
+      {"JONEB1", " JONEB1", 25, 88, "Christmas card list"},
+  };
+  for (const Case& c : cases) {
+    app().vars.set("m_lkey", c.lkey);
+    run("");
+    EXPECT_EQ(shown(), c.shown) << c.lkey;
+    EXPECT_EQ(rtrim(s.row(c.row).substr(c.col)).substr(0, std::string(c.text).size()), c.text) << c.lkey;
+  }
+}
+
 TEST_F(NaScreen, FamilyIndicatorCountsRealMembersOnly) {
   members({alias_of("SMITJ0", "TAYLJ1"), member("SMITJ1", "John Smith"), member("SMITJ2", "Jane Smith"),
            alias_of("SMITJ5", "SMITJ1"), member("SMITJ3", "Joe Smith"), alias_of("SMITJ9", "SMITJ3"),
