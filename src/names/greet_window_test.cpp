@@ -63,6 +63,7 @@ TEST_F(GreetWindow, TogglesAndWhatStaysAfterEachEndingKey) {
     NaRecord rec = stored("SMITJ1");
     EXPECT_EQ(rtrim(rec.per_ent), c.end) << c.start << " " << c.keys;
     EXPECT_EQ(rec.hit_yymd, c.dated ? "20140120" : "20120505") << c.start << " " << c.keys;
+    EXPECT_EQ(s.showed("hit_dmy  20jan14"), c.dated) << c.start << " " << c.keys;
     EXPECT_EQ(rtrim(rec.name), "John Smith");
     EXPECT_EQ(rtrim(rec.flags), "");
   }

@@ -145,6 +145,17 @@ TEST_F(NaScreen, FamilyIndicatorCountsRealMembersOnly) {
   EXPECT_TRUE(s.showed("±SMITJ2"));
   EXPECT_TRUE(s.showed("-SMITJ3"));
   EXPECT_EQ(shown(), " SMITK1");
+  EXPECT_NE(s.row(29).find("Greet"), std::string::npos);  // the menu line is back after each step
+}
+
+TEST_F(NaScreen, AnEmptyTableShowsBlankFieldsAndStillLeaves) {
+  members({alias_of("WONGL1", "CHENL1")});
+  app().vars.set("m_lkey", "CHENL1");
+  test::Session::Result r = run("{Down}{Up}gx");
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(s.showed(" mcode alias1-3         "));
+  EXPECT_FALSE(s.showed("WONGL1"));
+  EXPECT_EQ(app().vars.text("m_lkey"), "CHENL1");
 }
 
 TEST_F(NaScreen, NextAndPreviousWrapOverRealRecords) {
