@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "names/test_folder.h"
+#include "shell/areas.h"
+#include "shell/main_menu.h"
 #include "platform/keys/keys.h"
 #include "ui/colours.h"
 
@@ -352,6 +354,26 @@ TEST_F(NaScreen, KeysOfLaterScreensSayTheyAreNotThereAndComeBack) {
   run("q");
   EXPECT_GT(s.bells(), bells);
   EXPECT_EQ(shown(), " ADAMR1");
+}
+
+}  // namespace
+}  // namespace krev::names
+
+namespace krev::names {
+namespace {
+
+TEST_F(NaScreen, MainMenuNOpensItAndTheRightArrowGoesOnToTransactions) {
+  const Date today = Date::from_ymd(2014, 1, 20);
+  app().vars.set("m_date", today);
+  // The flagged-N&A box, N, one step down, then the right arrow, which the main menu hands on.
+  s.keys("{Enter}n{Down}{Right}");
+  test::Session::Result r =
+      s.run([today](ui::App& a) { shell::main_menu(a, shell::areas(), [today] { return today; }); });
+  EXPECT_TRUE(r.script_ended);
+  EXPECT_TRUE(s.showed(" mcode alias1-3  .CEL.1"));
+  EXPECT_EQ(app().vars.text("m_lkey"), ".CEL.1");
+  EXPECT_NE(s.row(24).find("Transactions are not available"), std::string::npos);
+  EXPECT_EQ(s.screen().size(), 25u);
 }
 
 }  // namespace
