@@ -248,7 +248,7 @@ void krevna3(ui::App& app) {
   const screen::Attr nor = ui::colours::nor(app), hdg = ui::colours::hdg(app), inv = ui::colours::inv(app),
                      fls = ui::colours::fls(app);
 
-  if ((t->eof() || t->bof()) && !trim(v.text("m_par_na")).empty()) {
+  if (t->eof() && !trim(v.text("m_par_na")).empty()) {
     ui::krevmsg(app, "*No records match <C>ontent.  Any ^k^e^y", NaPlaces::menu_row, 1, cols - 1);
     drop_filter(app, *t);
     first_real(*t);

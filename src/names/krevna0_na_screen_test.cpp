@@ -327,6 +327,13 @@ TEST_F(NaScreen, LeavingKeepsTheMemberShownAndTheKey) {
   }
 }
 
+TEST_F(NaScreen, OpensWithoutTheHomeFoldersPhoneAndPostcodeTables) {
+  for (const char* f : {"krevtz.dbf", "krevpd.dbf", "krevpc.dbf"}) fs::remove(s.home() / f);
+  test::Session::Result r = run("{Down}x");
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(s.showed(" mcode alias1-3  .CEL.1"));
+}
+
 TEST_F(NaScreen, KeysOfLaterScreensSayTheyAreNotThereAndComeBack) {
   struct Case {
     const char* keys;
