@@ -94,6 +94,12 @@ TEST_F(GreetWindow, ShowsTheSalutationBesideTheLabelAndTheOffer) {
   EXPECT_NE(s.row(17).find("│Wellington 6011"), std::string::npos);
   EXPECT_NE(s.row(18).find("│New Zealand"), std::string::npos);
   EXPECT_FALSE(s.showed("│Nor here"));  // on the N&A screen, never on the label
+
+  // An undecided N&A without contact persons shows as an entity and may become a person.
+  members({member("BLANJ1", "Jo Blank", {{"per_ent", ""}})});
+  greet("BLANJ1", "g");
+  EXPECT_EQ(s.row(7).substr(1, 6), "ENTITY");
+  EXPECT_EQ(rtrim(s.row(29).substr(70)), "Change ENTITY to PERSON  <┘eXit");
 }
 
 TEST_F(GreetWindow, EntitiesThatCannotBecomePersons) {
