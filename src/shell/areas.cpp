@@ -4,6 +4,7 @@
 #include "dates/dates_screen.h"
 #include "names/krevna0_na_screen.h"
 #include "output/file_browse.h"
+#include "transactions/krev70a_tran_screen.h"
 #include "ui/menu.h"
 
 namespace krev::shell {
@@ -18,7 +19,7 @@ std::vector<Area> areas() {
       {'I', "kr_imex1", "Importing and exporting are", {}},
       {'N', "krevna0", "Names & Addresses are", [](ui::App& app) { names::krevna0(app); }},
       {'R', "krevfx1", "Reindex and check are", {}},
-      {'T', "krev70a", "Transactions are", {}},
+      {'T', "krev70a", "Transactions are", [](ui::App& app) { transactions::krev70a(app); }},
       {'W', "kr_w0", "Website processing is", {}},
   };
 }

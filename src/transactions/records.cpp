@@ -105,9 +105,10 @@ std::string period_name(std::string_view text) {
 }
 
 std::string payment_text(std::string_view typed) {
-  static constexpr std::string_view kRuns = "AdHocMonthQyearHyearYear ";
+  // Compared case-blind: the entry line types capitals, so "MONTH" is a period name too.
+  static constexpr std::string_view kRuns = "ADHOCMONTHQYEARHYEARYEAR ";
   std::string padded = fit(ltrim(typed), 5);
-  if (kRuns.find(padded) != std::string_view::npos) return std::string(5, ' ');
+  if (kRuns.find(ascii_upper(padded)) != std::string_view::npos) return std::string(5, ' ');
   return padded;
 }
 

@@ -76,8 +76,8 @@ std::string period_name(std::string_view text);
 // ---- Payment text ---------------------------------------------------------------------------
 
 // The text stored for a payment typed on the entry line: blank (5 blanks) when the typed text,
-// padded to five characters, is a run of "AdHocMonthQyearHyearYear " (so a payment never carries
-// a period name); otherwise the text left-aligned and cut or padded to five characters.
+// padded to five characters, is a run of "AdHocMonthQyearHyearYear " in any letter case (so a
+// payment never carries a period name, "MONTH" included); otherwise the text left-aligned and cut or padded to five characters.
 std::string payment_text(std::string_view typed);
 // The centre or flag code a payment's text names: the text after its first ":", or without a
 // ":" its last three characters; colons removed, blanks trimmed, right-aligned in three.

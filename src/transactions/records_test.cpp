@@ -79,12 +79,13 @@ TEST(Records, CodeNames) {
 }
 
 TEST(Records, PaymentText) {
-  for (const char* typed : {"Month", "Year", "HocMo", "Year ", "  Month", ""}) {
+  for (const char* typed : {"Month", "Year", "HocMo", "Year ", "  Month", "", "MONTH", "month",
+                            "HOCMO", "qYeAr"}) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(payment_text(typed), "     ");
   }
   EXPECT_EQ(payment_text("  AUD"), "AUD  ");
-  EXPECT_EQ(payment_text("month"), "month");  // the runs are matched as written
+  EXPECT_EQ(payment_text("MNTH"), "MNTH ");  // not a run of the period names
   EXPECT_EQ(payment_text("gift:XYZ"), "gift:");
   EXPECT_EQ(text_centre_code("g:12"), " 12");
   EXPECT_EQ(text_centre_code("ABCDE"), "CDE");
