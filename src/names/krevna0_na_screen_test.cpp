@@ -369,18 +369,20 @@ TEST_F(NaScreen, KeysOfLaterScreensSayTheyAreNotThereAndComeBack) {
 namespace krev::names {
 namespace {
 
-TEST_F(NaScreen, MainMenuNOpensItAndTheRightArrowGoesOnToTransactions) {
+TEST_F(NaScreen, MainMenuNOpensItAndTheArrowsGoToTheTranScreenAndBack) {
   const Date today = Date::from_ymd(2014, 1, 20);
   app().vars.set("m_date", today);
-  // The flagged-N&A box, N, one step down, then the right arrow, which the main menu hands on.
-  s.keys("{Enter}n{Down}{Right}");
+  // The flagged-N&A box, N, one step down, the right arrow to the TRAN screen, which starts on
+  // the member shown; its left arrow comes back to the N&A screen on that member.
+  s.keys("{Enter}n{Down}{Right}{Left}");
   test::Session::Result r =
       s.run([today](ui::App& a) { shell::main_menu(a, shell::areas(), [today] { return today; }); });
   EXPECT_TRUE(r.script_ended);
   EXPECT_TRUE(s.showed(" mcode alias1-3  .CEL.1"));
-  EXPECT_EQ(app().vars.text("m_lkey"), ".CEL.1");
-  EXPECT_NE(s.row(24).find("Transactions are not available"), std::string::npos);
-  EXPECT_EQ(s.screen().size(), 25u);
+  EXPECT_TRUE(s.showed("TRANs and P&Rs"));
+  EXPECT_TRUE(s.showed("│.CEL.1   Y   AU"));
+  EXPECT_EQ(s.screen().size(), 35u);
+  EXPECT_EQ(shown(), " .CEL.1");
 }
 
 }  // namespace
