@@ -1,5 +1,6 @@
 #include "names/na_table.h"
 
+#include <optional>
 #include <vector>
 
 #include "names/text.h"
@@ -204,20 +205,19 @@ void declare_na_buffer(Vars& vars) {
   vars.set("mkey", Value(std::string()));
 }
 
-std::pair<std::string, std::string> country_name_and_idd(ui::App& app, std::string_view ccode) {
-  std::pair<std::string, std::string> none{std::string(16, ' '), std::string(3, ' ')};
+std::optional<std::pair<std::string, std::string>> find_country(ui::App& app, std::string_view ccode) {
   std::string code = fit(ccode, 2);
-  if (trim(code).empty()) return none;
-  auto read_row = [&](Table& c) -> std::pair<std::string, std::string> {
-    if (!c.seek(Value(code)) || text(c, "ccode") != code) return none;
-    return {fit(text(c, "cname"), 16), fit(text(c, "idd"), 3)};
+  if (trim(code).empty()) return std::nullopt;
+  auto read_row = [&](Table& c) -> std::optional<std::pair<std::string, std::string>> {
+    if (!c.seek(Value(code)) || text(c, "ccode") != code) return std::nullopt;
+    return std::make_pair(fit(text(c, "cname"), 16), fit(text(c, "idd"), 3));
   };
   try {
     if (Table* c = app.tables.find("Ctry")) {
       long rec = c->recno();
       int order = c->order();
       c->set_order(1);
-      auto out = c->index_count() >= 1 ? read_row(*c) : none;
+      auto out = c->index_count() >= 1 ? read_row(*c) : std::nullopt;
       c->set_order(order);
       c->go_to(static_cast<uint32_t>(rec));
       return out;
@@ -226,8 +226,12 @@ std::pair<std::string, std::string> country_name_and_idd(ui::App& app, std::stri
     c.open_index({app.home / "krevctry.idx", "ccode", false});
     return read_row(c);
   } catch (const TableError&) {
-    return none;
+    return std::nullopt;
   }
+}
+
+std::pair<std::string, std::string> country_name_and_idd(ui::App& app, std::string_view ccode) {
+  return find_country(app, ccode).value_or(std::make_pair(std::string(16, ' '), std::string(3, ' ')));
 }
 
 void buffer_from_table(ui::App& app, const Table& t) {

@@ -8,6 +8,7 @@
 // mcode, krevN&A3.idx on ccode + the town line first + mcode (na_record.h gives the keys).
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,6 +89,8 @@ void declare_na_buffer(Vars& vars);
 // country table has no such code or cannot be read): from the work area of alias Ctry when it is
 // open (its record pointer is put back), else from the home folder's krevctry.
 std::pair<std::string, std::string> country_name_and_idd(ui::App& app, std::string_view ccode);
+// The same, or nullopt when the country table has no row of that code (or cannot be read).
+std::optional<std::pair<std::string, std::string>> find_country(ui::App& app, std::string_view ccode);
 
 // Fills the record buffer from the current record of T (its record number as mrec, the country's
 // name and dialling code from the country table); mcomms and mkey are left as they are.

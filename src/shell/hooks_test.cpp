@@ -1,0 +1,41 @@
+#include "shell/hooks.h"
+
+#include <gtest/gtest.h>
+
+#include "transactions/testing.h"
+
+namespace krev::shell {
+namespace {
+
+class InstalledHooks : public transactions::testing::TranScreenTest {
+ protected:
+  // The texts of MCODE's notes, in table order, deleted rows left out.
+  std::vector<std::string> notes(const std::string& mcode) {
+    s_.app().tables.close_all();
+    table::Table nt(folder_ / "krevnt.dbf", false, "Nt");
+    std::vector<std::string> out;
+    for (nt.go_top(); !nt.eof(); nt.skip(1))
+      if (!nt.deleted() && rtrim(nt.get("mcode").text()) == mcode) out.push_back(rtrim(nt.get("note").text()));
+    return out;
+  }
+  bool has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  }
+};
+
+TEST_F(InstalledHooks, TheTranScreenKeepsThePayersPatronNotes) {
+  install_program_hooks(s_.app());
+  ASSERT_TRUE(has(notes("FORDW1"), "patron of QUINM1/N WHITR1/N"));
+  // QUINM1 N is paid by FORDW1; blanking the patron makes the member pay for itself, which
+  // takes it out of FORDW1's note and writes no note of its own.
+  run("QUINM1N", "{Left}M{Enter}{Enter}{Enter}{Ctrl-Y}{Enter}{Enter}");
+  EXPECT_EQ(tran("QUINM1", "N", "patron"), "QUINM1");
+  EXPECT_TRUE(has(notes("FORDW1"), "patron of WHITR1/N"));
+  for (const std::string& n : notes("QUINM1")) EXPECT_EQ(n.find("patron of"), std::string::npos) << n;
+  // A payment for WHITR1 N runs the engine, which takes the entry out and puts it back.
+  run("WHITR1N", "A01jan14{Enter}{Enter}C{Enter}{Enter}");
+  EXPECT_TRUE(has(notes("FORDW1"), "patron of WHITR1/N"));
+}
+
+}  // namespace
+}  // namespace krev::shell
