@@ -25,13 +25,13 @@ std::vector<std::string> live_indexes(LiveTable t) {
   return {std::string(kLiveStem[at(t)]) + ".idx"};
 }
 
-// Removes every file of FOLDER whose name begins with the work tables' prefix, except the
-// journal: work tables and their index files.
+// Removes every file of FOLDER whose name begins with the work set's prefix, except the journal
+// itself: work tables, their index files, a journal's temporary file.
 void remove_work_files(const fs::path& folder) {
   std::vector<std::string> names;
   if (os::current().list(folder, names) != 0) throw os::file_error(folder, "list", errno);
   for (const std::string& n : names)
-    if (ascii_lower(n).rfind("kr_imw_", 0) == 0) os::remove_file(folder / n);
+    if (ascii_lower(n).rfind("kr_imw", 0) == 0 && n != kJournalFile) os::remove_file(folder / n);
 }
 
 // The journal's text: one line per table, "work<TAB>live", then "end".
@@ -83,7 +83,7 @@ Pending finish_pending_import(const fs::path& folder) {
   std::vector<std::string> names;
   if (os::current().list(folder, names) != 0) throw os::file_error(folder, "list", errno);
   bool any = false;
-  for (const std::string& n : names) any = any || ascii_lower(n).rfind("kr_imw_", 0) == 0;
+  for (const std::string& n : names) any = any || ascii_lower(n).rfind("kr_imw", 0) == 0;
   if (!any) return Pending::none;
   remove_work_files(folder);
   return Pending::undone;
