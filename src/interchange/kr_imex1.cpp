@@ -35,6 +35,8 @@ std::string yes_no(const Vars& v, const std::string& name, const std::string& fi
 // Reads the fields of FORM; false after Esc.
 bool read(ui::App& app, ui::Form& form) { return ui::kr_read(app, form) != ui::ReadEnd::escape; }
 
+std::string cut_to(const std::string& text, size_t n) { return text.size() > n ? text.substr(0, n) : text; }
+
 // A message on row 24 with the bell, waiting for a key.
 void refuse(ui::App& app, const std::string& text) { ui::kr_mnu(app, 24, 0, "Y", "0", " " + text + "  <Any key>", 0); }
 
@@ -205,11 +207,12 @@ void importing(ui::App& app, Importers& importers) {
     } else {
       check_present_tables(folder);
     }
-  } catch (const PackageRefused& e) {
-    refuse(app, std::string(e.what()) + "  Nothing imported.");
-    return;
   } catch (const Error& e) {
-    refuse(app, std::string(e.what()) + "  Nothing imported.");
+    ui::kr_clear(app);
+    ui::kr_stit(app, 0, "*Importing");
+    const std::string why = cut_to(e.what(), 78);
+    app.scr.say(22, (80 - static_cast<int>(why.size())) / 2, why, fls);
+    refuse(app, "The package is refused: nothing is imported.");
     return;
   }
   const std::vector<PackageTable> present = tables_present(folder);
@@ -379,8 +382,7 @@ void importing(ui::App& app, Importers& importers) {
   } catch (const Error& e) {
     ui::kr_close(app);
     ui::kr_clear(app);
-    std::string why = e.what();
-    refuse(app, "Import stopped, nothing imported: " + why.substr(0, std::min<size_t>(why.size(), 40)));
+    refuse(app, cut_to("Import stopped, nothing imported: " + std::string(e.what()), 66));
     return;
   }
 
@@ -440,7 +442,7 @@ void kr_imex1(ui::App& app, Importers& importers) {
   try {
     finish_pending_import(folder);
   } catch (const Error& e) {
-    refuse(app, std::string("An earlier import cannot be settled: ") + e.what());
+    refuse(app, cut_to(std::string("An earlier import cannot be settled: ") + e.what(), 66));
     return;
   }
   ui::kr_stit(app, 0, "*Import/Export");

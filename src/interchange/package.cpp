@@ -111,7 +111,7 @@ void check_entry_names(const std::vector<std::string>& names) {
   for (const std::string& n : names) {
     const int t = table_of_file(n);
     if (!os::is_plain_name(n) || t < 0)
-      throw PackageRefused("The package holds \"" + n + "\", which is no package table.");
+      throw PackageRefused("\"" + n + "\" in the package is no package table.");
     if (!seen.insert(t).second)
       throw PackageRefused("The package holds " + lc(n) + " twice.");
   }
