@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kQuestionCol = 25;  // where the questions beside the boxed labels begin
 constexpr int kAnswerCol = 45;    // where their answers stand
+constexpr int kDetailCol = 58;    // where the answers of the longer P&R questions stand
 
 std::string yes_no(const Vars& v, const std::string& name, const std::string& first) {
   const std::string s = trim(v.text(name, first));
@@ -306,15 +307,15 @@ void importing(ui::App& app, Importers& importers) {
       const std::string working = v.text("m_yymd");
       {
         ui::Form f(app);
-        f.text(14, kAnswerCol, dmy, 7).name("m_im_dmy").check([&] {
+        f.text(14, kDetailCol, dmy, 7).name("m_im_dmy").check([&] {
           if (is_blank(dmy)) return ui::kr_valid(app, true);
           const std::string y = krevyymd(v, Value(dmy));
           return ui::kr_valid(app, !y.empty() && y <= working);
         });
-        f.text(16, kAnswerCol, cats, static_cast<int>(w)).name("m_im_cat").capitals().check([&] {
+        f.text(16, kDetailCol, cats, static_cast<int>(w)).name("m_im_cat").capitals().check([&] {
           return ui::kr_valid(app, import_cats_ok(cats, cats_offered));
         });
-        f.text(18, kAnswerCol, scats, static_cast<int>(w)).name("m_im_scat").capitals().check([&] {
+        f.text(18, kDetailCol, scats, static_cast<int>(w)).name("m_im_scat").capitals().check([&] {
           return ui::kr_valid(app, target_cats_ok(scats, cats));
         });
         if (!read(app, f)) return;
@@ -329,7 +330,7 @@ void importing(ui::App& app, Importers& importers) {
       bool codes_read = false;
       {
         ui::Form f(app);
-        f.text(20, kAnswerCol, via, 6).name("m_im_via").capitals().stays_when_full().check([&] {
+        f.text(20, kDetailCol, via, 6).name("m_im_via").capitals().stays_when_full().check([&] {
           if (is_blank(via)) return ui::kr_valid(app, true);
           if (!codes_read) {
             codes = real_codes(folder);
