@@ -208,6 +208,7 @@ void importing(ui::App& app, Importers& importers) {
     } else {
       check_present_tables(folder);
     }
+    index_package_tables(folder);
   } catch (const Error& e) {
     ui::kr_clear(app);
     ui::kr_stit(app, 0, "*Importing");

@@ -6,6 +6,7 @@
 #include "interchange/test_folder.h"
 #include "platform/archive/archive.h"
 #include "platform/os/env.h"
+#include "platform/os/fault_env.h"
 #include "support/driver.h"
 
 namespace krev::interchange {
@@ -101,6 +102,24 @@ TEST_F(ImexScreen, ABaseThatIsNotOfferedIsRefused) {
   EXPECT_GE(s_.bells(), 1);
   EXPECT_EQ(vars().text("m_ex_n_bas"), "N&A");
   EXPECT_TRUE(fs::exists(dir_ / kPackageFile));
+}
+
+TEST_F(ImexScreen, AFailedExportSaysSoAndKeepsTheEarlierPackage) {
+  write_package(dir_, {"N&A", false, false, "N&A"});
+  const std::string before = os::read_file(dir_ / kPackageFile);
+  add_na(dir_, "CLARK1", "Y");
+  os::FaultEnv env;
+  env.fail(os::FaultEnv::Op::rename, 1, ENOSPC, true, "kr_im_ex.zip");
+  s_.keys("E{Enter}{Enter}Nx");
+  {
+    os::ScopedEnv scoped(env);
+    ASSERT_TRUE(run().finished) << s_.dump();
+  }
+  EXPECT_TRUE(env.struck());
+  EXPECT_TRUE(s_.showed("The package could not be written:"));
+  EXPECT_TRUE(s_.showed("The folder's earlier package is kept as it was."));
+  EXPECT_FALSE(s_.showed("ready to ship"));
+  EXPECT_EQ(os::read_file(dir_ / kPackageFile), before);
 }
 
 // The whole path: a package of this folder imported into a copy made before a few changes.

@@ -9,6 +9,7 @@
 #include "platform/os/inside.h"
 #include "platform/table/dbf.h"
 #include "platform/table/errors.h"
+#include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "query/condition.h"
 #include "transactions/records.h"
@@ -155,6 +156,18 @@ std::vector<PackageTable> unpack_package(const fs::path& folder) {
     throw;
   } catch (const Error& e) {
     throw PackageRefused(std::string("The package cannot be unpacked: ") + e.what());
+  }
+}
+
+void index_package_tables(const fs::path& folder) {
+  static const char* const kKeys[] = {"mcode", "mcode + yymd + str(recno(), 6)", "cat + mcode",
+                                      "cat + mcode + yymd + eff + ind + sub + via"};
+  for (PackageTable t : kAll) {
+    const auto p = os::find_nocase(folder, std::string(table_name(t)) + ".dbf");
+    if (!p) continue;
+    table::Table tab(*p, true, "Pkg");
+    tab.index_on(kKeys[static_cast<size_t>(t)], folder / (std::string(table_name(t)) + ".idx"));
+    tab.close();
   }
 }
 

@@ -77,6 +77,11 @@ void check_entry_names(const std::vector<std::string>& names);
 // archive included. Returns the tables unpacked.
 std::vector<PackageTable> unpack_package(const fs::path& folder);
 
+// Builds anew the index file of each package table in FOLDER: krevnai.idx on mcode, krevnti.idx
+// on mcode + yymd + the record number, krevtri.idx on cat + mcode, krevpai.idx on cat + mcode +
+// yymd + eff + ind + sub + via. Throws the table store's errors.
+void index_package_tables(const fs::path& folder);
+
 // Checks the package tables present in FOLDER (left by an earlier unpacking); throws
 // PackageRefused for the first whose layout differs.
 void check_present_tables(const fs::path& folder);

@@ -219,6 +219,9 @@ TEST_F(PackageTest, UnpackingReplacesTheTablesOfAnEarlierPackage) {
   EXPECT_FALSE(fs::exists(dir_ / "KREVNAI.DBF"));
   EXPECT_EQ(os::read_file(dir_ / "krevnai.dbf"), os::read_file(good / "krevnai.dbf"));
   EXPECT_EQ(tables_present(dir_), (std::vector<PackageTable>{PackageTable::na, PackageTable::notes}));
+  index_package_tables(dir_);
+  EXPECT_TRUE(fs::exists(dir_ / "krevnai.idx"));
+  EXPECT_TRUE(fs::exists(dir_ / "krevnti.idx"));
 }
 
 // ---- Other programs ---------------------------------------------------------------------
