@@ -174,6 +174,57 @@ TEST_F(ImportTest, ReplacementKeepsOurFieldsAndMarkedRowsAndFillsTheGaps) {
   EXPECT_EQ(column(pa, "eff")[5], "/");
 }
 
+TEST_F(ImportTest, ThePackagesLinesAreRecodedGivenTheNewPayerAndLimitedByDate) {
+  add_line(dir_, "ADAMS1", "A", "20140101", "12.00", "/", "Year");  // ours, a target category
+  add_line(dir_, "ADAMS1", "M", "20140101", "5.00");                 // ours, not a target
+  table::DbfFile::create(dir_ / "krevpai.dbf", package_structure(PackageTable::lines));
+  auto theirs = [&](const std::string& cat, const std::string& yymd, const std::string& eff, bool marked = false) {
+    add_line(dir_, "BAKER1", cat, yymd, "6.00", eff, eff == "/" ? "Year" : "", marked, "", "krevpai.dbf");
+  };
+  theirs("A", "20140102", "/");        // a rate line keeps its payer
+  theirs("A", "20140103", "R");        // a payment takes the new payer
+  theirs("M", "20140104", "R");        // M becomes S
+  theirs("M", "20120101", "R");        // before the import-from date
+  theirs("M", "20140105", "R", true);  // marked
+  theirs("F", "20140106", "R");        // not imported
+
+  test::Session s;
+  ImportWork work(dir_);
+  ImportJob job{&work, dir_, {}, "20140310", "10mar14"};
+  job.answers.prs = true;
+  job.answers.from_yymd = "20130101";
+  job.answers.cats = "AM";
+  job.answers.scats = "AS";
+  job.answers.via = "CAROL1";
+  std::vector<LineRow> rows;
+  auto importers = merging_importers();
+  ASSERT_EQ(importers->lines(s.app(), job, rows), StepEnd::done);
+  std::vector<std::string> got;
+  for (const LineRow& l : rows) got.push_back(l.mcode + " " + l.cat + " " + l.yymd + " " + l.via + " " + l.origin);
+  EXPECT_EQ(got, (std::vector<std::string>{"ADAMS1 A 20140101 ADAMS1 O", "BAKER1 A 20140102 BAKER1 T",
+                                           "BAKER1 A 20140103 CAROL1 T", "BAKER1 S 20140104 CAROL1 T"}));
+}
+
+TEST_F(ImportTest, BlankImportCategoriesReplaceNothing) {
+  add_tran(dir_, "ADAMS1", "A", {{"cc_dd", "DD"}});
+  add_tran(dir_, "ADAMS1", "M", {}, true);
+  add_line(dir_, "ADAMS1", "A", "20140101", "12.00", "/", "Year");
+  add_line(dir_, "ADAMS1", "A", "20140102", "3.00", "R", "", true);
+  const RawTable tr = read(dir_, "krevtr.dbf"), pa = read(dir_, "krevpa.dbf");
+  ImportWork work(dir_);
+  ImportJob job{&work, dir_, {}, "20140310", "10mar14"};
+  job.answers.prs = true;
+  job.answers.cats = "  ";
+  job.answers.scats = "  ";
+  transactions::DuesSettings dues;
+  dues.stat_yymd = "20140310";
+  const ReplaceSummary sum = replace_target_categories(job, {}, {}, dues, test::working_vars("20140310"));
+  EXPECT_EQ(sum.trans + sum.lines + sum.added_trans + sum.added_rates, 0);
+  work.commit();
+  EXPECT_EQ(read(dir_, "krevtr.dbf").recs, tr.recs);
+  EXPECT_EQ(read(dir_, "krevpa.dbf").recs, pa.recs);
+}
+
 TEST(SettleRepeats, RepeatsGoAndOnlyConflictsKeepTheirMark) {
   struct Case {
     const char* what;

@@ -62,10 +62,12 @@ inline void add_tran(const fs::path& dir, const std::string& mcode, const std::s
   add(dir, "krevtr.dbf", more, marked);
 }
 // A line: EFF "/" makes a rate line of period SUB, otherwise a regular cash payment.
+// FILE is krevpa.dbf unless given.
 inline void add_line(const fs::path& dir, const std::string& mcode, const std::string& cat,
                      const std::string& yymd, const std::string& amt, const std::string& eff = "R",
-                     const std::string& sub = "", bool marked = false, const std::string& via = "") {
-  add(dir, "krevpa.dbf",
+                     const std::string& sub = "", bool marked = false, const std::string& via = "",
+                     const std::string& file = "krevpa.dbf") {
+  add(dir, file,
       {{"mcode", mcode}, {"cat", cat}, {"yymd", yymd}, {"dmy", "01jan14"}, {"amt", amt}, {"eff", eff},
        {"ind", eff == "/" ? "/" : "C"}, {"sub", sub}, {"via", via.empty() ? mcode : via}},
       marked);
