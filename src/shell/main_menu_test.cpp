@@ -188,7 +188,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
       {"e", " Extracts and reports are not available in this version."},
       {"c", " The Cen-&-Flags menu is not available in this version."},
       {"h", nullptr},  // the housekeeping menu is built
-      {"i", " Importing and exporting are not available in this version."},
+      {"i", nullptr},  // the import and export screen is built
       {"r", " Reindex and check are not available in this version."},
       {"W", " Website processing is not available in this version."},
   };

@@ -19,6 +19,7 @@
 #include "ui/quit.h"
 #include "ui/stacks.h"
 #include "dates/summertime.h"
+#include "interchange/import_work.h"
 #include "ui/tables.h"
 
 namespace krev::shell {
@@ -215,6 +216,7 @@ void open_folder(ui::App& app, const std::string& folder, const std::vector<Area
   notice(app, {"INITIALIZING, PLEASE WAIT"});
   app.scr.refresh();
   if (upgrading) rebuild_home_indexes(app);
+  interchange::settle_pending_import(app.cwd);
   upgrade_folder_tables(app);
   first_unique_id(app);
   add_catalogue_rows_z4(app);
