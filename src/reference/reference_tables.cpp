@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "names/name_tables.h"
+#include "names/phone_formats.h"
 #include "names/text.h"
 #include "platform/os/env.h"
 #include "platform/os/files.h"
@@ -187,6 +188,19 @@ void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
         [&](table::Table& t) { append_rows(t, pd, pd_rows); });
   build(home, "krevpc", pc, {{"krevpca", "upper(pc_name)"}, {"krevpcn", "upper(pc_pcode + pc_name)"}},
         [&](table::Table& t) { append_rows(t, pc, pc_rows); });
+  const auto co_rows = pipe_rows(ref / "kr_comms.txt", 5);
+  build(home, "kr_comms", names::kr_comms_structure(), {{"kr_comms", "ccode + c_key"}}, [&](table::Table& t) {
+    for (const auto& r : co_rows)
+      t.append({{"ccode", Value(r[0])}, {"c_key", Value(r[1])}, {"c_pat", Value(r[2])}, {"trunkacc", Value(r[3])},
+                {"count", Value(0.0)}, {"odd", Value(r[4])}});
+  });
+  // The countries' postcode files; one the home folder has already (a user's export) is kept.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(ref, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name.rfind("kr_pc_", 0) == 0 && name.substr(8) == ".txt" && !fs::exists(home / name))
+      os::write_atomic(home / name, os::read_file(entry.path()));
+  }
 }
 
 }  // namespace krev::reference
