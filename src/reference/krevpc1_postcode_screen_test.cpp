@@ -261,6 +261,21 @@ TEST_F(Postcodes, SwitchingTheHomeCountry) {
   EXPECT_TRUE(s.contains("used only for New Zealand."));
 }
 
+TEST_F(Postcodes, AnInstallationKeepsTheUsersPostcodeFile) {
+  os::write_atomic(s.home() / "kr_pc_au.txt", "\"MY TOWN VIC\",\"3000\"\r\n");
+  install_reference_tables(s.home(), KREV_DATA_DIR);
+  EXPECT_EQ(os::read_file(s.home() / "kr_pc_au.txt"), "\"MY TOWN VIC\",\"3000\"\r\n");
+  // The shipped table holds every sample town with its postcode.
+  auto t = open();
+  for (auto [name, pcode] : std::vector<std::pair<const char*, const char*>>{
+           {"BRUNSWICK VIC", "3056"}, {"FITZROY NORTH VIC", "3068"}, {"GEELONG WEST VIC", "3218"},
+           {"HOBART TAS", "7000"}, {"NEWTOWN NSW", "2042"}, {"BENDIGO VIC", "3550"}, {"PARKVILLE VIC", "3052"}}) {
+    t->set_order(1);
+    ASSERT_TRUE(t->seek(Value(name))) << name;
+    EXPECT_EQ(rtrim(t->get("pc_pcode").text()), pcode) << name;
+  }
+}
+
 TEST_F(Postcodes, HousekeepingEntryFourRunsTheScreen) {
   s.app().vars.set("m_clr_nor", Value("W  /N  ,N  /W  "));
   s.keys("4");
