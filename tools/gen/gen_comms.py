@@ -16,6 +16,7 @@ access is the country's trunk prefix when the region's rule dials it before the 
 parentheses in a country without area codes) are left out.
 
 Usage: gen_comms.py NODE_MODULES_DIR [OUT]
+  (the folder that "npm install --prefix DIR google-libphonenumber" fills: DIR/node_modules)
 """
 import json
 import os
