@@ -10,6 +10,8 @@
 #include "platform/value/date_forms.h"
 #include "ui/draw.h"
 #include "reference/fonts_screen.h"
+#include "reference/krevpc1_postcode_screen.h"
+#include "reference/krevpd1_pdiv_screen.h"
 #include "ui/menu.h"
 
 namespace krev::reference {
@@ -42,8 +44,8 @@ std::vector<HousekeepingEntry> housekeeping_entries() {
   return {
       {'1', 8, "krevctry", "The country file is", [](ui::App& app) { krevctry(app); }},
       {'2', 9, "krevtz1", "The time-zone file is", {}},
-      {'3', 10, "krevpd1", "The postal-division file is", {}},
-      {'4', 11, "krevpc1", "The postcode file is", {}},
+      {'3', 10, "krevpd1", "The postal-division file is", [](ui::App& app) { krevpd1(app); }},
+      {'4', 11, "krevpc1", "The postcode file is", [](ui::App& app) { krevpc1(app); }},
       {'C', 13, "krevcl1", "Colors are", [](ui::App& app) { krevcl1(app); }},
       {'F', 14, "kr_font", "Fonts are", [](ui::App& app) { kr_font(app); }},
       {'N', 15, "kr_nse1", "Noise words are", [](ui::App& app) { kr_nse1(app); }},

@@ -168,8 +168,6 @@ TEST(Housekeeping, KeysNotOfferedRingTheBell) {
 TEST(Housekeeping, ScreensNotYetAvailableSaySoAndComeBack) {
   struct Case { const char* key; bool maintainer; const char* message; } cases[] = {
       {"2", false, " The time-zone file is not available in this version.  Any key"},
-      {"3", false, " The postal-division file is not available in this version.  Any key"},
-      {"4", false, " The postcode file is not available in this version.  Any key"},
   };
   for (const auto& c : cases) {
     Menu m(c.maintainer);

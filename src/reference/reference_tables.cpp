@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "names/name_tables.h"
+#include "names/phone_formats.h"
 #include "names/text.h"
 #include "platform/os/env.h"
 #include "platform/os/files.h"
@@ -187,6 +188,68 @@ void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
         [&](table::Table& t) { append_rows(t, pd, pd_rows); });
   build(home, "krevpc", pc, {{"krevpca", "upper(pc_name)"}, {"krevpcn", "upper(pc_pcode + pc_name)"}},
         [&](table::Table& t) { append_rows(t, pc, pc_rows); });
+  const auto co_rows = pipe_rows(ref / "kr_comms.txt", 5);
+  build(home, "kr_comms", names::kr_comms_structure(), {{"kr_comms", "ccode + c_key"}}, [&](table::Table& t) {
+    for (const auto& r : co_rows)
+      t.append({{"ccode", Value(r[0])}, {"c_key", Value(r[1])}, {"c_pat", Value(r[2])}, {"trunkacc", Value(r[3])},
+                {"count", Value(0.0)}, {"odd", Value(r[4])}});
+  });
+  // The countries' postcode files; one the home folder has already (a user's export) is kept.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(ref, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name.rfind("kr_pc_", 0) == 0 && name.substr(8) == ".txt" && !fs::exists(home / name))
+      os::write_atomic(home / name, os::read_file(entry.path()));
+  }
+}
+
+bool rename_old_postcode_file(const fs::path& home) {
+  const fs::path old = home / "kr_pc_aa.txt";
+  std::error_code ec;
+  if (!fs::exists(old, ec)) return false;
+  os::rename_durably(old, home / "kr_pc_au.txt");
+  return true;
+}
+
+long merge_old_postal_divisions(const fs::path& home) {
+  const fs::path old = home / "krevpd.old";
+  std::error_code ec;
+  if (!fs::exists(old, ec)) return 0;
+  long added = 0;
+  {
+    table::Table fresh(home / "krevpd.dbf", true, "pd");
+    fresh.open_index({home / "krevpd1.idx", "pd_ccode + pd_pc1"});
+    fresh.open_index({home / "krevpd2.idx", "pd_ccode + pd_pdiv + pd_pc1"});
+    fresh.reindex();
+    fresh.set_order(1);
+    table::Table before(old, true, "pdold");
+    const bool older_layout = before.record_size() == 51;
+    const int fields = std::min<int>(static_cast<int>(before.fields().size()), 5);
+    std::vector<std::vector<Value>> rows;
+    for (uint32_t r = 1; r <= before.reccount(); ++r) {
+      before.go_to(r);
+      if (before.deleted()) continue;
+      std::vector<Value> v;
+      for (int i = 0; i < fields; ++i) v.push_back(before.get(i));
+      if (older_layout && v[0].is_text() && v[0].text() == "AU") continue;
+      rows.push_back(std::move(v));
+    }
+    before.close();
+    const table::Structure layout = krevpd_structure();
+    for (const auto& v : rows) {
+      auto txt = [&](int i) { return i < static_cast<int>(v.size()) && v[static_cast<size_t>(i)].is_text() ? v[static_cast<size_t>(i)].text() : std::string(); };
+      const std::string key = fit(txt(0), 2) + fit(txt(1), 8);
+      if (fresh.seek(Value(key)) && fresh.current_key() == key) continue;
+      std::vector<std::pair<std::string, Value>> rec;
+      for (size_t i = 0; i < layout.size() && i < v.size(); ++i)
+        rec.push_back({ascii_lower(layout[i].name), Value(fit(txt(static_cast<int>(i)), static_cast<size_t>(layout[i].len)))});
+      fresh.append(rec);
+      ++added;
+    }
+    fresh.close();
+  }
+  os::remove_file(old);
+  return added;
 }
 
 }  // namespace krev::reference

@@ -35,10 +35,23 @@ std::vector<CountryRow> parse_countries(std::string_view utf8_text);
 // from DATA_DIR/reference/kr_nse.txt, kr_attrs.txt and krevctry.txt; and HOME/krevtz.dbf with
 // krevtz.idx, HOME/krevpd.dbf with krevpd1.idx and krevpd2.idx, and HOME/krevpc.dbf with
 // krevpca.idx and krevpcn.idx, from krevtz.txt, krevpd.txt and krevpc.txt there when present
-// ("|"-separated columns in field order, "#" comment lines), empty otherwise. Each table is built in a
+// ("|"-separated columns in field order, "#" comment lines), empty otherwise; HOME/kr_comms.dbf
+// with kr_comms.idx from kr_comms.txt (ccode|c_key|c_pat|trunkacc|odd, counts 0); and copies each
+// postcode file kr_pc_<cc>.txt there that HOME does not have yet. Each table is built in a
 // scratch folder of HOME and renamed into place with its indexes, so an interrupted run leaves
 // the old table or the new one. Throws std::invalid_argument for malformed text, the table
 // store's errors for a failed write.
 void install_reference_tables(const fs::path& home, const fs::path& data_dir);
+
+// What an installation leaves in HOME for the next folder opening to merge. Each does nothing
+// once its file is gone.
+// An older postcode file kr_pc_aa.txt takes the name kr_pc_au.txt (replacing it). True when it
+// was renamed.
+bool rename_old_postcode_file(const fs::path& home);
+// krevpd.old: the indexes of the new krevpd are rebuilt; an old table of the older 51-byte
+// layout loses its rows of country AU first; each old row not marked for deletion whose country
+// code and first postcode the new table lacks is appended (values in field order, a longer value
+// cut to the new field); krevpd.old is deleted. Returns the number of rows appended.
+long merge_old_postal_divisions(const fs::path& home);
 
 }  // namespace krev::reference
