@@ -455,7 +455,10 @@ void krevna0(ui::App& app) {
       continue;
     }
     if (k == ui::glyph::kPgDn || k == ui::glyph::kPgUp) {
+      // The notes browse leaves the main screen active: the N&A window is drawn on again.
+      const int window = app.scr.active_window();
       krevnan(app);
+      if (window != 0 && app.scr.window(window)) app.scr.activate(window);
       app.kb.clear();
       krevna3(app);
       continue;

@@ -377,6 +377,10 @@ TEST_F(NaScreen, PgDnAndPgUpOpenTheMembersNotesAndComeBackToTheSameMember) {
     EXPECT_TRUE(s.showed("Runs the door roster for the Saturday socials.")) << key;
     EXPECT_EQ(app().vars.text("m_lkey"), "ADAMR1") << key;
   }
+  // After the notes window the arrows step on as before.
+  app().vars.set("m_lkey", "ADAMR1");
+  run("{PgDn}{Esc}{Down}x");
+  EXPECT_NE(app().vars.text("m_lkey"), "ADAMR1");
 }
 
 TEST_F(NaScreen, MainMenuNOpensItAndTheArrowsGoToTheTranScreenAndBack) {
@@ -393,6 +397,26 @@ TEST_F(NaScreen, MainMenuNOpensItAndTheArrowsGoToTheTranScreenAndBack) {
   EXPECT_TRUE(s.showed("│.CEL.1   Y   AU"));
   EXPECT_EQ(s.screen().size(), 35u);
   EXPECT_EQ(shown(), " .CEL.1");
+}
+
+}  // namespace
+}  // namespace krev::names
+
+namespace krev::names {
+namespace {
+
+TEST_F(NaScreen, LeavingByEnterRedrawsTheMainMenu) {
+  const Date today = Date::from_ymd(2014, 1, 20);
+  app().vars.set("m_date", today);
+  for (const char* keys : {"{Enter}n{Enter}{Enter}", "{Enter}n{PgDn}{Esc}{Enter}{Enter}"}) {
+    s.keys(keys);
+    test::Session::Result r =
+        s.run([today](ui::App& a) { shell::main_menu(a, shell::areas(), [today] { return today; }); });
+    EXPECT_TRUE(r.script_ended) << keys;
+    EXPECT_EQ(s.screen().size(), 25u) << keys;
+    EXPECT_TRUE(s.contains("Names & Addresses (N&As)")) << keys << s.dump();
+    EXPECT_FALSE(s.contains("mcode alias1-3")) << keys << s.dump();
+  }
 }
 
 }  // namespace
