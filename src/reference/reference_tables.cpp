@@ -10,6 +10,7 @@
 #include "platform/screen/cp437.h"
 #include "platform/table/table.h"
 #include "platform/value/text.h"
+#include "reference/snippets.h"
 
 namespace krev::reference {
 
@@ -187,6 +188,7 @@ void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
         [&](table::Table& t) { append_rows(t, pd, pd_rows); });
   build(home, "krevpc", pc, {{"krevpca", "upper(pc_name)"}, {"krevpcn", "upper(pc_pcode + pc_name)"}},
         [&](table::Table& t) { append_rows(t, pc, pc_rows); });
+  if (fs::exists(ref / "krevext.txt")) write_krevext(home, parse_snippets(os::read_file(ref / "krevext.txt")));
 }
 
 }  // namespace krev::reference

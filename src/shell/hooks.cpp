@@ -11,10 +11,12 @@
 
 #include "platform/os/files.h"
 #include "output/print_files.h"
+#include "shell/kr_help2.h"
 #include "shell/settings.h"
 #include "ui/calculator.h"
 #include "ui/draw.h"
 #include "ui/help.h"
+#include "ui/lookup_list.h"
 #include "ui/menu.h"
 
 namespace krev::shell {
@@ -81,12 +83,8 @@ void install_program_hooks(ui::App& app) {
   app.end_print_file = output::end_print_file;
   ui::install_help_key(app);
   ui::install_calendar_and_calculator(app);
-  // Until the look-up windows exist, F2 offers what every screen has: the calendar and the
-  // calculator, where their pop-up is allowed.
-  app.f2_dispatcher = [](ui::App& a) {
-    if (ui::f2::popup_allowed(a)) ui::f2::popup(a);
-    else ui::ring_bell(a);
-  };
+  // F2: the dispatcher, with the context word of the screen that bound it.
+  app.f2_dispatcher = [](ui::App& a) { kr_help2(a, ui::f2_context(a)); };
 }
 
 }  // namespace krev::shell
