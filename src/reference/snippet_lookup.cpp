@@ -29,47 +29,58 @@ std::string snippet_of(std::string_view sample) {
   return rtrim(s);
 }
 
-namespace {
+Selection::Selection(std::string_view typed) : text_(rtrim(std::string(typed))) {}
 
-// Whether the text at AT..AT+N of SEL stands as a whole snippet: at the start or after a blank,
-// and at the end or before a blank.
-bool whole_at(const std::string& sel, size_t at, size_t n) {
-  return (at == 0 || sel[at - 1] == ' ') && (at + n == sel.size() || sel[at + n] == ' ');
+bool Selection::can_select(const std::string& snippet, int size) const {
+  return static_cast<int>(text_.size() + 1 + snippet.size()) <= size;
 }
 
-// The last whole occurrence of SNIPPET in SEL (letters compared without case), or npos.
-size_t last_whole(const std::string& sel, const std::string& snippet) {
-  if (snippet.empty() || snippet.size() > sel.size()) return std::string::npos;
-  const std::string s = ascii_upper(sel), p = ascii_upper(snippet);
-  for (size_t at = s.size() - p.size() + 1; at-- > 0;)
-    if (s.compare(at, p.size(), p) == 0 && whole_at(s, at, p.size())) return at;
+void Selection::select(const std::string& snippet) {
+  if (!text_.empty()) text_ += ' ';
+  picked_.push_back(Span{text_.size(), snippet.size()});
+  text_ += snippet;
+}
+
+size_t Selection::find(const std::string& snippet, int* span) const {
+  *span = -1;
+  if (snippet.empty()) return std::string::npos;
+  const std::string s = ascii_upper(text_), p = ascii_upper(snippet);
+  for (int i = static_cast<int>(picked_.size()) - 1; i >= 0; --i) {
+    const Span& sp = picked_[static_cast<size_t>(i)];
+    if (sp.len == p.size() && s.compare(sp.at, sp.len, p) == 0) {
+      *span = i;
+      return sp.at;
+    }
+  }
+  if (p.size() > s.size()) return std::string::npos;
+  auto inside_picked = [&](size_t at) {
+    for (const Span& sp : picked_)
+      if (at < sp.at + sp.len && sp.at < at + p.size()) return true;
+    return false;
+  };
+  for (size_t at = s.size() - p.size() + 1; at-- > 0;) {
+    if (s.compare(at, p.size(), p) != 0) continue;
+    const bool whole = (at == 0 || s[at - 1] == ' ') && (at + p.size() == s.size() || s[at + p.size()] == ' ');
+    if (whole && !inside_picked(at)) return at;
+  }
   return std::string::npos;
 }
 
-}  // namespace
-
-bool can_select(const std::string& selection, const std::string& snippet, int size) {
-  return static_cast<int>(rtrim(selection).size() + 1 + snippet.size()) <= size;
+bool Selection::can_unselect(const std::string& snippet) const {
+  int span = -1;
+  return find(snippet, &span) != std::string::npos;
 }
 
-std::string select(const std::string& selection, const std::string& snippet) {
-  std::string s = rtrim(selection);
-  return s.empty() ? snippet : s + " " + snippet;
-}
-
-bool can_unselect(const std::string& selection, const std::string& snippet) {
-  return last_whole(rtrim(selection), snippet) != std::string::npos;
-}
-
-std::string unselect(const std::string& selection, const std::string& snippet) {
-  std::string s = rtrim(selection);
-  size_t at = last_whole(s, snippet);
-  if (at == std::string::npos) return s;
-  // A blank before the snippet goes with it; at the start of the selection the blank after it
-  // stays.
-  if (at > 0) s.erase(at - 1, snippet.size() + 1);
-  else s.erase(0, snippet.size());
-  return s;
+void Selection::unselect(const std::string& snippet) {
+  int span = -1;
+  const size_t at = find(snippet, &span);
+  if (at == std::string::npos) return;
+  const size_t from = at > 0 ? at - 1 : at;
+  const size_t gone = snippet.size() + (at > 0 ? 1 : 0);
+  text_.erase(from, gone);
+  if (span >= 0) picked_.erase(picked_.begin() + span);
+  for (Span& sp : picked_)
+    if (sp.at > at) sp.at -= gone;
 }
 
 std::string date_literal(std::string_view sample, int position, int* start) {
@@ -163,12 +174,12 @@ void lu_ext1(ui::App& app, const std::string& kind_given) {
                   (sequence ? "MSEQ" : "MINC") + "\"");
   ext->go_top();
 
-  std::string selection = rtrim(app.vars.text(target.var));
+  snippets::Selection selection(app.vars.text(target.var));
 
   // The layout: the explanation and the list above the field when it stands low on the screen,
   // otherwise the explanation above it and the list below it.
-  const int items = sequence ? 5 : 6;
-  const int list_rows = items * 2 + 2;
+  int items = sequence ? 5 : 6;
+  int list_rows = items * 2 + 2;
   const std::vector<std::string> explanation =
       sequence ? std::vector<std::string>{"Select \"snippets\" to define \"sub-tot & seq\" for your extract/report.  If",
                                           "you want to sequence your extract/report on field A, then B, then C, and",
@@ -180,20 +191,35 @@ void lu_ext1(ui::App& app, const std::string& kind_given) {
                      "On exit, perhaps edit content and add ( )s, to get the content right."};
   const int expl_rows = static_cast<int>(explanation.size()) + 2;
   const int screen_rows = app.scr.rows();
+  // Below the field when there is room for both boxes; else the explanation above the field
+  // and the list below it; else both above the field.
   int list_top, expl_top;
-  if (target.row + target.rows + list_rows <= screen_rows - 1 && target.row >= expl_rows) {
-    list_top = target.row + target.rows;
+  const int below = target.row + target.rows;
+  if (below + expl_rows + list_rows <= screen_rows - 1) {
+    expl_top = below;
+    list_top = below + expl_rows;
+  } else if (below + list_rows <= screen_rows - 1 && target.row >= expl_rows) {
+    list_top = below;
     expl_top = target.row - expl_rows;
+  } else if (target.row >= expl_rows + list_rows) {
+    list_top = target.row - list_rows;
+    expl_top = list_top - expl_rows;
   } else {
-    list_top = std::max(0, target.row - list_rows);
-    expl_top = std::max(0, list_top - expl_rows);
+    // A field in the middle of a small screen: both boxes on its larger side, with as many
+    // snippets to a page as fit there.
+    const int above = target.row, under = screen_rows - below;
+    const int room = std::max(above, under);
+    items = std::max(1, (room - expl_rows - 2) / 2);
+    list_rows = items * 2 + 2;
+    expl_top = above >= under ? std::max(0, target.row - expl_rows - list_rows) : below;
+    list_top = expl_top + expl_rows;
   }
   for (int r = 0; r < screen_rows; ++r)
     if (r < target.row || r >= target.row + target.rows) app.scr.clear_rect(r, 0, r, app.scr.cols() - 1, nor);
   ui::kr_box(app, expl_top, 1, expl_top + expl_rows - 1, 78, "", hdg);
   for (size_t i = 0; i < explanation.size(); ++i)
     app.scr.say(expl_top + 1 + static_cast<int>(i), 3, explanation[i], hdg);
-  show_selection(app, target, selection, inv);
+  show_selection(app, target, selection.text(), inv);
 
   const ui::LookupShape shape{list_top, 1, list_top + list_rows - 1, 78, items, 2, false};
   auto draw = [&](int row, bool hl, bool) {
@@ -230,8 +256,8 @@ void lu_ext1(ui::App& app, const std::string& kind_given) {
     if (d1 > 0 && d2 + d3 == 0) menu += " <D>ate", keyset += "D";
     if (d2 > 0) menu += " <2>nd-date", keyset += "2";
     if (d3 > 0) menu += " <3>rd-date", keyset += "3";
-    if (any && snippets::can_select(selection, snippet, target.size)) menu += " <S>elect", keyset += "S";
-    if (any && snippets::can_unselect(selection, snippet)) menu += " <U>nselect", keyset += "U";
+    if (any && selection.can_select(snippet, target.size)) menu += " <S>elect", keyset += "S";
+    if (any && selection.can_unselect(snippet)) menu += " <U>nselect", keyset += "U";
     menu += " e<X>it";
     if (maintainer) {
       menu += " <A>dd<M>od<*>Del <T>rim";
@@ -255,17 +281,17 @@ void lu_ext1(ui::App& app, const std::string& kind_given) {
                       "This snippet is longer than the field (" + std::to_string(target.size) + " characters).", fls);
           continue;
         }
-        selection = snippet;
+        selection.select(snippet);
       }
       break;
     }
     if (list->move(c)) continue;
     if (k == "S") {
-      selection = snippets::select(selection, snippet);
-      show_selection(app, target, selection, inv);
+      selection.select(snippet);
+      show_selection(app, target, selection.text(), inv);
     } else if (k == "U") {
-      selection = snippets::unselect(selection, snippet);
-      show_selection(app, target, selection, inv);
+      selection.unselect(snippet);
+      show_selection(app, target, selection.text(), inv);
     } else if (k == "D" || k == "1" || k == "2" || k == "3") {
       const int pos = k == "2" ? d2 : k == "3" ? d3 : d1;
       std::string sample = ext->get("sample").text();
@@ -316,8 +342,8 @@ void lu_ext1(ui::App& app, const std::string& kind_given) {
   app.scr.restore_image(image);
   image.reset();
   if (k == esc) return;
-  app.vars.set(target.var, lookup::fill(selection, target.size));
-  show_selection(app, target, selection, inv);
+  app.vars.set(target.var, lookup::fill(selection.text(), target.size));
+  show_selection(app, target, selection.text(), inv);
 }
 
 }  // namespace krev::reference

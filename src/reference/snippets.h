@@ -49,19 +49,38 @@ namespace snippets {
 // removed.
 std::string snippet_of(std::string_view sample);
 
-// Whether SNIPPET may be selected into SELECTION for a field of SIZE characters: the selection,
-// a blank and the snippet together fit (the blank counts even when the selection is empty).
-bool can_select(const std::string& selection, const std::string& snippet, int size);
-// The selection with the snippet appended, after a blank unless the selection is empty.
-std::string select(const std::string& selection, const std::string& snippet);
+// The text being built from snippets: it starts as the field's text (trailing blanks removed)
+// and grows by the snippets selected, each after a blank unless the text is empty. The look-up
+// remembers where each selected snippet stands, so that Unselect takes out one whole snippet:
+// the last one selected that equals it (letters compared without case), with the blank before
+// it; at the start of the text the blank after it stays. Only when no selected snippet equals
+// it is the field's own text searched, and there only for the snippet standing whole (at the
+// start or after a blank, and at the end or before a blank) and outside the selected ones, so
+// that a piece of a longer snippet or of a typed word is never taken out.
+class Selection {
+ public:
+  explicit Selection(std::string_view typed);
+  const std::string& text() const { return text_; }
+  bool empty() const { return text_.empty(); }
 
-// Whether SELECTION holds SNIPPET as a whole piece (at its start or after a blank, and at its end
-// or before a blank), letters compared without case: only then does Unselect apply, so a
-// snippet that is part of a longer snippet or of typed text is never taken out of it.
-bool can_unselect(const std::string& selection, const std::string& snippet);
-// SELECTION without the last whole occurrence of SNIPPET together with the blank before it; at
-// the start of the selection the blank after it stays. Unchanged when there is none.
-std::string unselect(const std::string& selection, const std::string& snippet);
+  // Whether SNIPPET may be selected for a field of SIZE characters: the text, a blank and the
+  // snippet together fit (the blank counts even when the text is empty).
+  bool can_select(const std::string& snippet, int size) const;
+  void select(const std::string& snippet);
+  // Whether Unselect applies to SNIPPET, and taking it out (nothing when it does not apply).
+  bool can_unselect(const std::string& snippet) const;
+  void unselect(const std::string& snippet);
+
+ private:
+  struct Span {
+    size_t at, len;
+  };
+  // Where the snippet to take out stands: a selected one (by its index) or a whole occurrence in
+  // the field's own text; npos when none.
+  size_t find(const std::string& snippet, int* span) const;
+  std::string text_;
+  std::vector<Span> picked_;
+};
 
 // The date literal of SAMPLE at POSITION (from 1, at least 1): up to the character before the
 // next "]", at least one character. START receives its index from 0.
