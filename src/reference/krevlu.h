@@ -71,6 +71,24 @@ std::string postal_division(ui::App& app, std::string_view ccode, std::string_vi
 // (opened for the look-up when needed); blanks when there is none.
 std::string country_name(ui::App& app, std::string_view ccode);
 
+// The postcode look-up's pieces.
+// The locality line of an N&A: the first 30 characters of its address lines joined from the
+// fourth to the first, leading blanks dropped (its lowest address line that is not blank).
+std::string locality_line(std::string_view addr1, std::string_view addr2, std::string_view addr3,
+                          std::string_view addr4);
+// Which address line (1 to 4) the locality line comes from: the lowest one that is not blank;
+// 0 when all are blank.
+int locality_line_number(std::string_view addr1, std::string_view addr2, std::string_view addr3,
+                         std::string_view addr4);
+// The '@' line built from a postcode-table name (town, then state) and its postcode in the
+// postcode layout LAYOUT (1 to 3; the postcode counts as present when it does not begin with a
+// blank), trailing blanks removed.
+std::string postcode_locality(std::string_view pc_name, std::string_view pc_pcode, int layout);
+// The phone area stub of a first communication line (kind letter and number): from its second
+// character up to and including the first "-" among its first seven, else the first ")"; ""
+// when neither stands there.
+std::string phone_stub(std::string_view comm1);
+
 }  // namespace lookup
 
 }  // namespace krev::reference

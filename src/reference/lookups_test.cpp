@@ -13,6 +13,7 @@
 #include "support/driver.h"
 #include "ui/colours.h"
 #include "ui/lookup_list.h"
+#include "ui/tables.h"
 
 namespace krev::reference {
 namespace {
@@ -321,6 +322,203 @@ TEST_F(CfLookup, AMissingTableIsReportedAndNothingOpens) {
   EXPECT_TRUE(r.finished);
   EXPECT_TRUE(s.showed("cannot be opened")) << s.dump();
   EXPECT_EQ(var("mcen"), "A  ");
+}
+
+}  // namespace
+}  // namespace krev::reference
+
+// ---- Postcodes and addresses ------------------------------------------------------------------
+
+namespace krev::reference {
+namespace {
+
+TEST(PostcodeLocality, TownAndStateInTheThreeLayouts) {
+  struct Case {
+    const char* name;
+    const char* pcode;
+    int layout;
+    const char* line;
+  } cases[] = {
+      {"Elmvale NTH", "3550", 1, "Elmvale @ NTH"},
+      {"Elmvale NTH", "3550", 2, "Elmvale NTH @"},
+      {"Elmvale NTH", "3550", 3, "@ Elmvale NTH"},
+      {"Elmvale NTH", " ", 1, "Elmvale NTH"},
+      {"Elmvale NTH", " ", 2, "Elmvale NTH"},
+      {"Elmvale NTH", " ", 3, "Elmvale NTH"},
+      {"Elmvale", "3550", 1, "Elmvale @"},  // no separator: all town
+      {"ElmvaleNTH", "3550", 1, "Elmvale @ NTH"},  // a small letter followed by a capital
+      {"St. Kilda,VIC", "3182", 2, "St. Kilda, VIC @"},
+      {"North Elmvale", "3550", 3, "@ North Elmvale"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lookup::postcode_locality(c.name, c.pcode, c.layout), c.line) << c.name << " " << c.layout;
+}
+
+TEST(PostcodeLocality, PhoneStubsAndLocalityLines) {
+  EXPECT_EQ(lookup::phone_stub("P07-555 123"), "07-");
+  EXPECT_EQ(lookup::phone_stub("P(07) 555 123"), "(07)");
+  EXPECT_EQ(lookup::phone_stub("P0755512-3"), "");  // no "-" or ")" among the first seven
+  EXPECT_EQ(lookup::phone_stub(""), "");
+  EXPECT_EQ(rtrim(lookup::locality_line("1 High St", "Elmvale @ NTH", "", "")), "Elmvale @ NTH");
+  EXPECT_EQ(lookup::locality_line_number("Lot 5", " Unit 3", "Elmvale @ NTH", ""), 3);
+  EXPECT_EQ(lookup::locality_line_number("", "", "", ""), 0);
+}
+
+struct PostcodeLookup : LookupTest {
+  PostcodeLookup() {
+    app().vars.set("m_cpcode", "AU");
+    app().vars.set("m_pclayout", 1.0);
+    {
+      Table pc(s.home() / "krevpc.dbf", true, "Pc");
+      for (const auto& [name, code] : std::vector<std::pair<std::string, std::string>>{
+               {"Elmvale NTH", "3550"}, {"Westport NTH", "3551"}, {"Riverton STH", "3600"}, {"Zeehan", "7469"}})
+        pc.append({{"pc_name", Value(name)}, {"pc_pcode", Value(code)}});
+      Table pd(s.home() / "krevpd.dbf", true, "Pd");
+      pd.append({{"pd_ccode", Value("AU")}, {"pd_pc1", Value("3500")}, {"pd_pc2", Value("3699")}, {"pd_pdiv", Value("VICN")}});
+    }
+    names::create_na_table(folder);
+    Table t(folder / "krevN&A.dbf", true, "N");
+    struct Row {
+      const char *mcode, *aok, *name, *a1, *a2, *a3, *cc, *pcode, *comm1;
+    };
+    for (const Row& r : std::vector<Row>{
+             {"AAA001", "Y", "Ann A", "1 High St", "Elmvale @ NTH", "", "AU", "3550", "P07-555 123"},
+             {"BBB001", "Y", "Bob B", "Farm Rd", "Box 4", "Westport @ NTH", "AU", "3551", "P(07) 555 123"},
+             {"CCC001", "Y", "Cy C", "Wellington @", "", "", "NZ", "6011", ""},
+             {"DDD001", "Y", "Di D", "Lot 5", " Unit 3", "Elmvale @ NTH", "AU", "3552", ""},
+             {"ZED001", "N", "Zed Z", "Elmvale @ NTH", "", "", "AU", "3550", ""}}) {
+      names::NaRecord rec;
+      rec.mcode = r.mcode;
+      rec.aok = r.aok;
+      rec.name = r.name;
+      rec.addr1 = r.a1;
+      rec.addr2 = r.a2;
+      rec.addr3 = r.a3;
+      rec.ccode = r.cc;
+      rec.pcode = r.pcode;
+      rec.pdiv = "OLD ";
+      rec.comm[0] = r.comm1;
+      rec.comm[1] = std::string("E") + r.mcode + "@example.org";
+      rec.hit_yymd = "20100101";
+      names::append_na(t, rec.fitted());
+    }
+    app().vars.set("op1", "M");
+    app().vars.set("mmcode", "NEW001");
+    app().vars.set("mccode", "AU");
+    app().vars.set("mpcode", "3600    ");
+    app().vars.set("mcname", std::string(16, ' '));
+    app().vars.set("mpdiv", "    ");
+    for (int i = 1; i <= 4; ++i) app().vars.set("maddr" + std::to_string(i), lookup::fill("mine" + std::to_string(i), 30));
+    for (int i = 1; i <= 7; ++i) app().vars.set("mcomm" + std::to_string(i), std::string(50, ' '));
+    app().vars.set("lset_cc", "AU");
+    app().vars.set("lset_pc", "3600    ");
+  }
+  Session::Result pc(const std::string& keys) { return run("mpcode", keys, [](ui::App& a) { lu_pc1(a); }); }
+  std::string na_field(const std::string& mcode, const std::string& field) {
+    Table t(folder / "krevN&A.dbf", false, "N");
+    for (t.go_top(); !t.eof(); t.skip(1))
+      if (t.get("mcode").text() == mcode) return rtrim(t.get(field).text());
+    return "?";
+  }
+};
+
+TEST_F(PostcodeLookup, AHomePostcodeNoLiveMemberHasOpensThePostcodeList) {
+  pc("");
+  EXPECT_TRUE(s.contains("addr4-ex-PCODE-file")) << s.dump();
+  EXPECT_EQ(rtrim(at(3, 40, 32)), "AU 3600     Riverton STH");
+  EXPECT_EQ(s.cell(3, 43).attr, ui::colours::inv(app())) << "the postcode, in the order by postcode";
+  pc("{Enter}");
+  EXPECT_EQ(var("mccode"), "AU");
+  EXPECT_EQ(var("mpcode"), "3600    ");
+  EXPECT_EQ(var("maddr4"), lookup::fill("Riverton @ STH", 30));
+  EXPECT_EQ(var("mpdiv"), "VICN");
+  EXPECT_EQ(rtrim(var("mcname")), "Australia");
+  EXPECT_EQ(var("lset_pc"), "3600    ");
+  EXPECT_EQ(var("mcomm1"), lookup::fill(" 07-", 50)) << "the stub of the N&A the other list stood on";
+  EXPECT_EQ(var("maddr3"), lookup::fill("mine3", 30));
+}
+
+TEST_F(PostcodeLookup, APostcodeALiveMemberHasOpensTheMemberList) {
+  app().vars.set("mpcode", "3551");
+  app().vars.set("mcomm1", lookup::fill("Aown", 50));
+  pc("");
+  EXPECT_TRUE(s.contains("addr4-ex-N&A-file")) << s.dump();
+  EXPECT_EQ(rtrim(at(3, 40, 39)), "AU 3551     BBB001 Westport @ NTH");
+  EXPECT_FALSE(s.contains("ZED001")) << "only live N&As";
+  pc("{Enter}");
+  EXPECT_EQ(var("mpcode"), "3551    ");
+  EXPECT_EQ(var("maddr4"), lookup::fill("Westport @ NTH", 30));
+  EXPECT_EQ(var("mcomm1"), lookup::fill("Aown", 50)) << "no stub over a filled first line";
+}
+
+TEST_F(PostcodeLookup, ATownTypedInThePostcodeFieldFindsItInBothLists) {
+  app().vars.set("mpcode", "ELM");
+  pc("{Enter}");  // the postcode list in name order, at Elmvale
+  EXPECT_EQ(var("mpcode"), "3550    ");
+  EXPECT_EQ(var("maddr4"), lookup::fill("Elmvale @ NTH", 30));
+  app().vars.set("mpcode", "ELM");
+  pc("{Right}{Enter}");  // from the name order on to the N&As in the locality order, at Elmvale
+  EXPECT_EQ(var("mccode"), "AU");
+  EXPECT_EQ(var("mpcode"), "3550    ") << s.dump();
+}
+
+TEST_F(PostcodeLookup, ForAForeignCountryOnlyTheMemberListIsReachable) {
+  app().vars.set("mccode", "NZ");
+  app().vars.set("mpcode", "6011");
+  pc("{Left}{Left}{Right}");
+  EXPECT_FALSE(s.contains("PCODE")) << s.dump();
+  pc("{Left}{Enter}");
+  EXPECT_EQ(var("mccode"), "NZ");
+  EXPECT_EQ(var("maddr4"), lookup::fill("Wellington @", 30));
+  EXPECT_EQ(rtrim(var("mcname")), "New Zealand");
+}
+
+TEST_F(PostcodeLookup, AddrsAndCommsCopyAnotherMembersLinesAndStayAfterEsc) {
+  app().vars.set("mpcode", "3550");
+  pc("a{Esc}");  // AAA001: two lines into 3 and 4, the name into 2, line 1 kept
+  EXPECT_EQ(var("maddr4"), lookup::fill("Elmvale @ NTH", 30));
+  EXPECT_EQ(var("maddr3"), lookup::fill("1 High St", 30));
+  EXPECT_EQ(var("maddr2"), lookup::fill("Ann A", 30));
+  EXPECT_EQ(var("maddr1"), lookup::fill("mine1", 30));
+  EXPECT_EQ(var("mpcode"), "3550    ");
+  EXPECT_EQ(var("mpdiv"), "OLD ");
+  EXPECT_EQ(var("lset_pc"), "3600    ") << "Esc leaves what was settled";
+  app().vars.set("mpcode", "3551");
+  pc("c{Enter}");
+  EXPECT_EQ(rtrim(var("mcomm2")), "EBBB001@example.org");
+  EXPECT_EQ(var("mcomm3"), std::string(50, ' '));
+}
+
+TEST_F(PostcodeLookup, ModCorrectsTheVeryLineTheLocalityComesFromAndDatesIt) {
+  // DDD001's second line begins with a blank; its locality is its third line.
+  app().vars.set("mpcode", "3552");
+  pc("m{Ctrl-Y}Elmvale East @ NTH{Enter}{Esc}");
+  EXPECT_EQ(na_field("DDD001", "addr3"), "Elmvale East @ NTH");
+  EXPECT_EQ(na_field("DDD001", "addr2"), " Unit 3");
+  EXPECT_EQ(na_field("DDD001", "addr1"), "Lot 5");
+  EXPECT_EQ(na_field("DDD001", "hit_yymd"), "20140601");
+  // Taking the "@" out beeps and stores nothing.
+  const int bells = s.bells();
+  pc("m{Ctrl-Y}Elmvale NTH{Enter}{Esc}");
+  EXPECT_GT(s.bells(), bells);
+  EXPECT_EQ(na_field("DDD001", "addr3"), "Elmvale East @ NTH");
+  // Not on the member being edited.
+  app().vars.set("mmcode", "DDD001");
+  pc("");
+  EXPECT_TRUE(s.contains("Comms▄mod▄eXit")) << s.dump();  // mod without its hot key
+}
+
+TEST_F(PostcodeLookup, EscPutsBothTablesFiltersBack) {
+  app().tables.select(0);
+  Table& na = names::open_na_table(app(), false);
+  na.set_filter("ccode = \"AU\"");
+  app().tables.select(0);
+  Table& pct = ui::open_direct(app(), "..\\krevpc index ..\\krevpca, ..\\krevpcn alias Pc", false);
+  pct.set_filter("pc_pcode = \"3\"");
+  pc("{Down}{Esc}");
+  EXPECT_EQ(na.filter(), "ccode = \"AU\"");
+  EXPECT_EQ(pct.filter(), "pc_pcode = \"3\"");
+  EXPECT_EQ(var("mpcode"), "3600    ");
 }
 
 }  // namespace

@@ -102,10 +102,16 @@ TEST(ShippedSnippets, AreConditionsAndSequencesOfTheirKind) {
     EXPECT_EQ(s.app().vars.text("errs"), "") << r.file << " " << snippet;
     const char kind = query::krevtst2(s.app(), r.field == "MSEQ" ? query::sequence_for_test(rewritten) : rewritten,
                                       *query::table_kind(r.file));
-    if (r.field == "MINC") EXPECT_EQ(kind, 'L') << r.file << " " << snippet << " -> " << rewritten;
-    else EXPECT_TRUE(kind == 'C' || kind == 'N') << r.file << " " << snippet << " -> " << rewritten;
-    for (int d : r.date)
-      if (d > 0) EXPECT_EQ(r.sample[static_cast<size_t>(d - 2)], '[') << r.sample;
+    if (r.field == "MINC") {
+      EXPECT_EQ(kind, 'L') << r.file << " " << snippet << " -> " << rewritten;
+    } else {
+      EXPECT_TRUE(kind == 'C' || kind == 'N') << r.file << " " << snippet << " -> " << rewritten;
+    }
+    for (int d : r.date) {
+      if (d > 0) {
+        EXPECT_EQ(r.sample[static_cast<size_t>(d - 2)], '[') << r.sample;
+      }
+    }
   }
   for (const char* k : {"N&A MINC", "N&A MSEQ", "TR MINC", "TR MSEQ", "PA MINC", "PA MSEQ", "NT MINC", "NT MSEQ"})
     EXPECT_GE(lists[k], 5) << k;
