@@ -49,7 +49,12 @@ void type_text(ui::App& app, const std::string& text) { app.kb.type(text); }
 // The label sheet list.
 void label_list(ui::App& app, const std::string& var, const std::string& old) {
   const fs::path folder = app.cwd;
-  ui::OnExit back([&] { app.cwd = folder; });
+  const int area = app.tables.selected();
+  ui::OnExit back([&] {
+    app.tables.close("Lbx");
+    app.cwd = folder;
+    app.tables.select(area);
+  });
   app.cwd = app.home;
   if (!os::find_nocase(app.home, "kr_lbxs.dbf")) {
     ui::kr_pop_m(app, "The label sheet formats (kr_lbxs) are missing from the home folder.");
@@ -58,9 +63,8 @@ void label_list(ui::App& app, const std::string& var, const std::string& old) {
   }
   app.tables.select(0);
   try {
-    ui::open_direct(app, "..\\kr_lbxs alias Lbx", false);
+    ui::open_direct(app, "kr_lbxs alias Lbx", false);
   } catch (const table::TableError& e) {
-    app.cwd = folder;
     ui::kr_pop_m(app, "The label sheet formats cannot be opened: " + std::string(e.what()));
     type_text(app, rtrim(old));
     return;
@@ -77,8 +81,6 @@ void label_list(ui::App& app, const std::string& var, const std::string& old) {
     if (Table* t = app.tables.find("Lbx")) result = rtrim(t->get("id").text());
   }
   if (!os::find_nocase(app.home, trim(result) + ".lbx")) result = "kr_lab01";
-  app.tables.close("Lbx");
-  app.cwd = folder;
   (void)var;
   type_text(app, result);
 }
