@@ -2,6 +2,8 @@
 
 #include "platform/table/table.h"
 #include "platform/value/text.h"
+#include "platform/keycodes/key_codes.h"
+#include "ui/draw.h"
 #include "ui/scopes.h"
 #include "ui/stacks.h"
 #include "ui/tables.h"
@@ -81,6 +83,7 @@ std::string country_name(ui::App& app, std::string_view ccode) {
 }  // namespace lookup
 
 bool krevlu(ui::App& app, const std::string& kind) {
+  ui::ModuleScope scope(app, "krevlu");
   app.vars.set("ghll", 0.0);
   const std::string f = lookup::field(app);
   if (f == "MMCODE" || f == "MALIAS1" || f == "MALIAS2" || f == "MALIAS3") {
@@ -96,6 +99,9 @@ bool krevlu(ui::App& app, const std::string& kind) {
 
   ui::kr_esave(app, "S");
   ui::OnExit back([&app] { ui::kr_esave(app, "R"); });
+  // No F2 inside a look-up.
+  ui::BindingsScope bindings(app);
+  app.kb.bind(keys::kF2, [&app] { ui::ring_bell(app); });
   switch (which) {
     case country: lu_cc1(app); break;
     case postcode: lu_pc1(app); break;

@@ -27,6 +27,7 @@ constexpr const char* kRealRecords = "aok = \"Y\" .or. aok = \"N\" .or. aok = \"
 }  // namespace
 
 void kr_lu1(ui::App& app, std::string& value) {
+  ui::ModuleScope scope(app, "kr_lu1");
   const int area = app.tables.selected();
   Table* na = app.tables.find("Na");
   if (!na) na = &names::use_na_table(app);
