@@ -46,6 +46,16 @@ std::string calling_module(const ui::App& app) {
 
 void type_text(ui::App& app, const std::string& text) { app.kb.type(text); }
 
+// Whether TEXT fits the field whose value is OLD (a text field is as wide as its value); a
+// result that does not fit is not typed, so that nothing spills into the next field, and the
+// user is told why.
+bool fits(ui::App& app, const Value& old, const std::string& text) {
+  if (!old.is_text() || old.text().empty() || text.size() <= old.text().size()) return true;
+  ui::kr_pop_m(app, "\"" + text + "\" is longer than the field (" + std::to_string(old.text().size()) +
+                        " characters): nothing was typed.");
+  return false;
+}
+
 // The label sheet list.
 void label_list(ui::App& app, const std::string& var, const std::string& old) {
   const fs::path folder = app.cwd;
@@ -82,7 +92,7 @@ void label_list(ui::App& app, const std::string& var, const std::string& old) {
   }
   if (!os::find_nocase(app.home, trim(result) + ".lbx")) result = "kr_lab01";
   (void)var;
-  type_text(app, result);
+  if (fits(app, Value(old), result)) type_text(app, result);
 }
 
 // The country's dialling facts and its phone and fax formats.
@@ -192,7 +202,7 @@ void import_browse(ui::App& app, const std::string& entry) {
     } else if (std::string(alias) == "Tri") {
       opt.width = 55;
       ui::kr_brow1(app, " Transactions (TRANs) ",
-                   "cat :R, mcode :R, rate :H=[      rate] :R, pername = krevper(per) :H=[per], copies :R, "
+                   "cat :R, mcode :R, rate :H=[      rate] :R, pername = krevper(per) :H=[per] :5, copies :R, "
                    "payer = IIF(patron == mcode, SPACE(6), patron) :H=[patron]",
                    "N", "N", "N", opt);
     } else if (std::string(alias) == "Pai") {
@@ -282,16 +292,18 @@ void kr_help2(ui::App& app, const std::string& lpara) {
   } else if (group == "MCD") {
     std::string value = old.is_text() ? old.text() : std::string();
     reference::kr_lu1(app, value);
-    if (app.vars.text("gink") != std::string(1, static_cast<char>(keys::kEsc))) {
+    if (app.vars.text("gink") != std::string(1, static_cast<char>(keys::kEsc)) && fits(app, old, value)) {
       if (app.vars.has(var)) app.vars.set(var, value);
       type_text(app, value);
     }
   } else if (in(group, {"MMY", "YMD", "DMY", "MDD", "YYY", "MYY"})) {
     const std::string value = old.is_text() ? old.text() : std::string();
     std::string answer = ui::kr_caldr(app, value);
-    app.kb.type(' ');
-    app.kb.type(keys::kHome);
-    type_text(app, answer);
+    if (fits(app, old, answer)) {
+      app.kb.type(' ');
+      app.kb.type(keys::kHome);
+      type_text(app, answer);
+    }
   } else if (in(group, {"AMO", "AMT", "_PD", "ATE"}) && old.is_number()) {
     double value = old.number();
     ui::kr_calcr(app, value);

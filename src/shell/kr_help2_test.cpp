@@ -12,6 +12,7 @@
 #include "platform/value/text.h"
 #include "reference/reference_tables.h"
 #include "shell/hooks.h"
+#include "transactions/records.h"
 #include "support/driver.h"
 #include "ui/fields.h"
 #include "ui/lookup_list.h"
@@ -101,6 +102,10 @@ TEST_F(Dispatcher, AMemberCodeFieldOpensTheMemberListAndTypesTheCode) {
   EXPECT_EQ(edit("n_patron", "{F2}{Down}{Enter}").text(), "BAKER1");
   app().vars.set("n_patron", "ADAMS1");
   EXPECT_EQ(edit("n_patron", "{F2}{Down}{Esc}{Enter}").text(), "ADAMS1") << "Esc types nothing";
+  // A field too narrow for the code: told why, nothing typed, nothing spilt into the next field.
+  app().vars.set("n_patron", "ADA");
+  EXPECT_EQ(edit("n_patron", "{F2}{Down}{Enter}x{Enter}").text(), "ADA");
+  EXPECT_TRUE(s.showed("\"BAKER1\" is longer than the")) << s.dump();
 }
 
 TEST_F(Dispatcher, AnAmountFieldOpensTheCalculatorButACharacterFieldThePopUp) {
@@ -175,6 +180,15 @@ TEST_F(Dispatcher, NoRoomForThePopUpRingsTheBellAndKeepsTheValue) {
   });
   EXPECT_EQ(s.bells(), bells + 1);
   EXPECT_EQ(app().vars.text("mname"), "Smith");
+  EXPECT_FALSE(s.showed("F2 LookUp"));
+  // A window narrower than 77 columns: the same.
+  app().vars.set("m_sctr", 0.0);
+  s.run([&](ui::App& a) {
+    a.scr.open_window(screen::WindowSpec::at(2, 2, 20, 60).with_border(screen::Border::single));
+    a.field_name = "mname";
+    kr_help2(a, "");
+  });
+  EXPECT_EQ(s.bells(), bells + 2);
   EXPECT_FALSE(s.showed("F2 LookUp"));
 }
 
@@ -258,6 +272,61 @@ TEST_F(Dispatcher, TheLabelListTypesTheChosenIdOrTheDefaultForm) {
   EXPECT_EQ(rtrim(edit("s_lab_lbx", "{F2}{#1024}{Enter}").text()), "kr_lab01") << "sheet14 has no form file";
   app().vars.set("s_lab_lbx", "sheet21 ");
   EXPECT_EQ(rtrim(edit("s_lab_lbx", "{F2}{Down}{Esc}{Enter}").text()), "sheet21") << "Esc: the old id";
+}
+
+}  // namespace
+}  // namespace krev::shell
+
+namespace krev::shell {
+namespace {
+
+TEST_F(Dispatcher, TheImportEntriesBrowseThePackageTablesOpenOnTheImportScreen) {
+  names::create_na_table(folder, "krevnai");
+  {
+    Table t(folder / "krevnai.dbf", true, "x");
+    names::NaRecord rec;
+    rec.mcode = "IMP001";
+    rec.aok = "Y";
+    rec.name = "Imported One";
+    names::append_na(t, rec.fitted());
+  }
+  std::ofstream(folder / "krevnai.idx") << "x";
+  table::DbfFile::create(folder / "krevtri.dbf", transactions::tran_structure());
+  {
+    Table t(folder / "krevtri.dbf", true, "x");
+    t.append({{"mcode", Value("IMP001")}, {"cat", Value("A")}, {"patron", Value("IMP001")}, {"rate", Value(25.0)},
+              {"per", Value(12.0)}, {"copies", Value(1.0)}});
+    t.append({{"mcode", Value("IMP002")}, {"cat", Value("B")}, {"patron", Value("IMP001")}, {"rate", Value(5.0)},
+              {"per", Value(3.0)}});
+  }
+  std::ofstream(folder / "krevtri.idx") << "x";
+  app().tables.select(0);
+  app().tables.open(folder / "krevnai.dbf", {}, "Nai", false);
+  app().tables.select(0);
+  app().tables.open(folder / "krevtri.dbf", {}, "Tri", false);
+  auto f2 = [&](const std::string& keys) {
+    s.keys(keys);
+    s.run([&](ui::App& a) {
+      a.field_name = "m_im_file";
+      kr_help2(a, "");
+    });
+  };
+  f2("2");
+  EXPECT_TRUE(s.contains("Transactions (TRANs)")) << s.dump();
+  EXPECT_TRUE(s.contains("Year")) << "the period by its name";
+  EXPECT_TRUE(s.contains("Qyear"));
+  const std::vector<std::string> rows = s.screen();
+  int a_row = -1;
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+    if (rows[static_cast<size_t>(r)].find("IMP002") != std::string::npos) a_row = r;
+  ASSERT_GE(a_row, 0);
+  EXPECT_NE(rows[static_cast<size_t>(a_row)].find("IMP001"), std::string::npos) << "another payer is shown";
+  EXPECT_EQ(rows[static_cast<size_t>(a_row - 1)].find("IMP001", rows[static_cast<size_t>(a_row - 1)].find("IMP001") + 1),
+            std::string::npos)
+      << "the member's own code as payer is shown blank";
+  f2("1");
+  EXPECT_TRUE(s.contains("Names & Addresses (N&As)")) << s.dump();
+  EXPECT_TRUE(s.contains("Imported One"));
 }
 
 }  // namespace
