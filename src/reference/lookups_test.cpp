@@ -314,6 +314,22 @@ TEST_F(CfLookup, SubModeSetsOnlyF3) {
   EXPECT_EQ(app().kb.function_key_text(3), "kept");
 }
 
+TEST_F(CfLookup, ATableWithOnlyItsSpecialRowsShowsAnEmptyList) {
+  {
+    Table t(folder / "krevcf.dbf", true, "x");
+    for (t.go_top(); !t.eof(); t.skip(1))
+      if (!trim(t.get("cen_flg").text()).empty() && t.get("cen_flg").text().rfind("--", 0) != 0) t.delete_record();
+    t.pack();
+  }
+  app().vars.set("mcen", "X");
+  app().vars.set("mflags", ":A:");
+  auto r = cf("mflags", "s{Down}{PgUp}{Enter}");
+  EXPECT_TRUE(r.finished);
+  EXPECT_TRUE(s.showed("nothing to list")) << s.dump();
+  EXPECT_EQ(rtrim(var("mflags")), ":A:") << "nothing to choose: the flags as they were";
+  EXPECT_GE(s.bells(), 1) << "S is not offered";
+}
+
 TEST_F(CfLookup, AMissingTableIsReportedAndNothingOpens) {
   fs::remove(folder / "krevcf.dbf");
   fs::remove(folder / "krevcf.idx");

@@ -236,8 +236,13 @@ TEST_F(SnippetLookup, MaintainerModeAddsMarksAndTrims) {
   EXPECT_EQ(s.raw_row(0).find('*') == std::string::npos, true);
   EXPECT_TRUE(s.contains("*.and.")) << "a deleted row stays listed with its mark\n" << s.dump();
   run("lpar", "t{Esc}");
-  Table t(s.home() / "krevext.dbf", false, "x");
-  EXPECT_EQ(t.reccount(), 7u);
+  {
+    Table t(s.home() / "krevext.dbf", false, "x");
+    EXPECT_EQ(t.reccount(), 7u);
+  }
+  // M edits the highlighted sample and explanation in place.
+  run("lpar", "m{Ctrl-Y}aok = \"N\"{Enter}{Enter}{Ctrl-Y}former members{Enter}{Enter}{Esc}");
+  EXPECT_EQ(sample(20), "aok = \"N\"") << s.dump();
 }
 
 TEST_F(SnippetLookup, AMissingTableIsReported) {
