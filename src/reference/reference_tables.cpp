@@ -11,6 +11,7 @@
 #include "platform/screen/cp437.h"
 #include "platform/table/table.h"
 #include "platform/value/text.h"
+#include "reference/snippets.h"
 
 namespace krev::reference {
 
@@ -201,6 +202,7 @@ void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
     if (name.size() == 12 && name.rfind("kr_pc_", 0) == 0 && name.substr(8) == ".txt" && !fs::exists(home / name))
       os::write_atomic(home / name, os::read_file(entry.path()));
   }
+  if (fs::exists(ref / "krevext.txt")) write_krevext(home, parse_snippets(os::read_file(ref / "krevext.txt")));
 }
 
 bool rename_old_postcode_file(const fs::path& home) {

@@ -12,11 +12,13 @@
 #include "platform/os/files.h"
 #include "names/patron_notes.h"
 #include "output/print_files.h"
+#include "shell/kr_help2.h"
 #include "shell/settings.h"
 #include "transactions/krev70a_tran_screen.h"
 #include "ui/calculator.h"
 #include "ui/draw.h"
 #include "ui/help.h"
+#include "ui/lookup_list.h"
 #include "ui/menu.h"
 
 namespace krev::shell {
@@ -91,12 +93,8 @@ void install_program_hooks(ui::App& app) {
             },
             [a](const std::string& patron, const std::string& mcode, const std::string& cat,
                 transactions::Cents rate, int per) { names::kr_pat1(*a, patron, mcode, cat, rate, per); }});
-  // Until the look-up windows exist, F2 offers what every screen has: the calendar and the
-  // calculator, where their pop-up is allowed.
-  app.f2_dispatcher = [](ui::App& a) {
-    if (ui::f2::popup_allowed(a)) ui::f2::popup(a);
-    else ui::ring_bell(a);
-  };
+  // F2: the dispatcher, with the context word of the screen that bound it.
+  app.f2_dispatcher = [](ui::App& a) { kr_help2(a, ui::f2_context(a)); };
 }
 
 }  // namespace krev::shell

@@ -372,7 +372,15 @@ class FieldEdit {
         // Bound keys run their routines; the edit notes a page key whose binding ran, as the
         // Enter it types may end the read past the last field before the page key comes.
         app_.kb.set_last_key(c);
+        const std::string before = f_.to_buffer();
         app_.kb.run_binding(c);
+        // A routine that changed the field's own value (a look-up that writes the field) wins
+        // over the typing, and the cursor goes back to the field's start.
+        const std::string after = f_.to_buffer();
+        if (after != before) {
+          buf_ = after;
+          pos_ = next_editable(0);
+        }
         page_pressed_ = (c == keys::kPgDn || c == keys::kPgUp) ? c : 0;
         continue;
       }

@@ -13,6 +13,8 @@
 //   Esc                    ends the read; the field being edited keeps its old value
 //   PgDn, PgUp, Ctrl-End   end the read, keeping the field's entry, without its check
 // Keys are read with the key bindings in force (so F1, F2 and bound keys run their routines).
+// A bound routine that changes the value of the field being edited (a look-up writing it) replaces
+// what was typed into it with the new value, the cursor at the field's start.
 // A field is left by Enter, Down, Up, the arrow keys' Tab forms and a full field: the entry is
 // stored into the bound value, then the field's check runs; its verdict accepts (the cursor
 // moves on), refuses (the cursor stays; the field's error text, when not empty, shows on row

@@ -160,6 +160,24 @@ TEST_F(FieldsTest, ChecksWhenAndFieldNames) {
   EXPECT_EQ(seen, (std::vector<std::string>{"lcode"}));
 }
 
+// A bound routine that writes the field being edited (a look-up): the written value replaces
+// the typing and the cursor starts again at the field's start; one that leaves it alone does not
+// disturb the typing.
+TEST_F(FieldsTest, ABindingThatWritesTheFieldReplacesTheTyping) {
+  std::string code = "AU", other = "xx";
+  Form form(app);
+  form.text(0, 0, code).name("mccode");
+  form.text(1, 0, other);
+  app.kb.bind(kF2, [&] { code = "NZ"; });
+  app.kb.bind(kF3, [&] {});
+  keys({{'D', kF2, 'F', kEnter}, {kEnter}});
+  EXPECT_EQ(form.read(), ReadEnd::past_last);
+  EXPECT_EQ(code, "FZ") << "typed after the look-up, from the field's start";
+  keys({{'D', kF3, 'E', kEnter}, {kEnter}});
+  form.read();
+  EXPECT_EQ(code, "DE");
+}
+
 // Three fields, the second checked through kr_valid: PgDn leaves the edit only after a pass.
 TEST_F(FieldsTest, PageDownRunsTheCheckFirst) {
   std::string f1 = "one", f2 = "   ", f3 = "thr";
