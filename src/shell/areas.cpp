@@ -3,6 +3,7 @@
 #include "reference/housekeeping.h"
 #include "dates/dates_screen.h"
 #include "output/file_browse.h"
+#include "reports/krev30a_hub.h"
 #include "ui/menu.h"
 
 namespace krev::shell {
@@ -11,7 +12,7 @@ std::vector<Area> areas() {
   return {
       {'C', "krev35a", "The Cen-&-Flags menu is", {}},
       {'D', "krev13a", "Dates are", [](ui::App& app) { dates::krev13a(app, "Ask"); }},
-      {'E', "krev30a", "Extracts and reports are", {}},
+      {'E', "krev30a", "Extracts and reports are", [](ui::App& app) { reports::krev30a(app); }},
       {'F', "kr_fb1", "File browsing is", [](ui::App& app) { output::kr_fb1(app); }},
       {'H', "krev90a", "Housekeeping is", [](ui::App& app) { reference::krev90a(app); }},
       {'I', "kr_imex1", "Importing and exporting are", {}},
