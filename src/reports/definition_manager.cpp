@@ -168,6 +168,7 @@ class Manager {
 
 void Manager::draw_screen() {
   ui::kr_clear(app_);
+  app_.vars.set("m_prv_msg", std::string());
   ui::kr_stit(app_, 0, "*" + k_.screen_title);
   const screen::Attr hdg = ui::colours::hdg(app_);
   const bool capital = kind_ == Kind::pr || kind_ == Kind::notes;
@@ -226,6 +227,7 @@ void Manager::lookup(const std::string& key) {
   const screen::Attr hdg = ui::colours::hdg(app_), inv = ui::colours::inv(app_);
   for (;;) {
     ui::kr_clear(app_);
+    app_.vars.set("m_prv_msg", std::string());
     ui::kr_stit(app_, 0, k_.list_title);
     ui::kr_box(app_, 2, 0, 2, 79);
     app_.scr.say(3, 0, " ID  Title", hdg);

@@ -37,6 +37,7 @@ void krev30a(ui::App& app) {
     app.scr.set_device(screen::Screen::Device::screen);
     ui::kr_close(app);
     ui::kr_clear(app);
+    app.vars.set("m_prv_msg", std::string());  // the screen is new: its message is drawn again
     app.tables.select(2);
     table::Table& rp = open_definitions(app);
     ui::kr_stit(app, 0, "*Extract/print/write/view/change files");
