@@ -289,6 +289,7 @@ bool Manager::edit(bool adding) {
   const std::string old_id = adding ? std::string() : fit(d.id, 3);
   struct Values {
     std::string id, title, c[3], s[2];
+    std::string id_error;  // what the id field shows when its check refuses (held by the field)
   };
   auto v = std::make_unique<Values>();
   v->id = fit(d.id, 3);
@@ -313,12 +314,10 @@ bool Manager::edit(bool adding) {
   };
 
   ui::Form form(app_);
-  ui::Field* idf = &form.text(2, 15, v->id, 3).capitals().name("mtid");
-  idf->check([&, idf]() -> ui::Verdict {
+  form.text(2, 15, v->id, 3).capitals().name("mtid").error(v->id_error).check([&]() -> ui::Verdict {
     if (ui::check_exempt(app_)) return ui::kr_pg(app_, true);
-    const std::string p = id_problem();
-    idf->error(p);
-    return ui::kr_pg(app_, p.empty());
+    v->id_error = id_problem();
+    return ui::kr_pg(app_, v->id_error.empty());
   });
   form.text(4, 15, v->title, 60).name("mtit").check([&]() -> ui::Verdict {
     return ui::kr_pg(app_, ui::check_exempt(app_) || !trim(v->title).empty());

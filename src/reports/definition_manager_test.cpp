@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "platform/settings/mem_file.h"
 #include "platform/table/table.h"
@@ -148,6 +149,232 @@ TEST_F(Extracts, TheHubFollowsTheExtractTablesOnDisk) {
   EXPECT_TRUE(attr_is(15, 26, ui::colours::hdg(app())));
   EXPECT_TRUE(fs::exists(dir() / "krevpax.dbf"));
   EXPECT_EQ(s().row(24).substr(0, 22), "     1 3 5 7 8   eXit ");
+}
+
+TEST_F(Extracts, TheIdIsCheckedAsItIsLeft) {
+  struct Case {
+    const char* keys;  // typed into the id of a copy of ALL, then PgDn
+    const char* message;
+  } cases[] = {
+      {"", "Duplicate ID"},  // Add starts from a copy of the row on screen
+      {"mel", "Duplicate ID"},
+      {"{Ctrl-Y}", "Invalid Input"},
+      {" X", "Invalid Input"},
+      {"&{Ctrl-Y}", "Invalid Input"},
+  };
+  for (const Case& c : cases) {
+    hub(std::string("1{Esc}A") + c.keys + "{PgDn}");
+    EXPECT_NE(s().row(24).find(c.message), std::string::npos) << c.keys << "\n" << s().dump();
+    EXPECT_EQ(s().app().field_name, "mtid") << c.keys;
+  }
+  // A modified row keeps its own id.
+  hub("1{Esc}M{PgDn}");
+  EXPECT_EQ(s().row(24).find("Duplicate ID"), std::string::npos) << s().dump();
+}
+
+TEST_F(Extracts, AddSavesTheSequenceWithItsAmpersand) {
+  hub("1{Esc}A"
+      "NSW"                                            // a full id field moves on by itself
+      "{Ctrl-Y}Members in New South Wales{Enter}"
+      "{Ctrl-Y}state=\"NSW\" .and. hit_dmy>=\"01jan10\"{Enter}{Enter}{Enter}"
+      "{Ctrl-Y}name{Enter}{Enter}");
+  EXPECT_NE(s().row(2).find("NSW"), std::string::npos) << s().dump();
+  EXPECT_NE(s().row(2).find("0 on 20jan14"), std::string::npos) << s().dump();
+  bool found = false;
+  const Definition d = row(Kind::na, "NSW", &found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(d.title, "Members in New South Wales");
+  EXPECT_EQ(d.inc, "state=\"NSW\" .and. hit_dmy>=\"01jan10\"");
+  EXPECT_EQ(d.inc_fix, "state=\"NSW\" .and. hit_yymd>=\"20100101\"");
+  EXPECT_EQ(d.seq, "name&");
+  EXPECT_EQ(d.seq_fix, "name");
+  EXPECT_EQ(d.count, 0);
+  EXPECT_EQ(d.dmmy, "20jan14");
+  EXPECT_EQ(prvx(), "............");
+}
+
+TEST_F(Extracts, ADefinitionThatFailsItsChecksIsNeverSaved) {
+  struct Case {
+    const char* content;
+    const char* sequence;
+    const char* message;
+  } cases[] = {
+      {"state=\"VIC\"", "cen&name&pcode", "*Errors: sequence.   Retry   eXit"},
+      {"nosuch=1", "name", "*Errors: content.   Retry   eXit"},
+      {"hit_dmy>=\"41jan13\"", "name", "*Errors: dates.   Retry   eXit"},
+      {"hit_dmy>=\"41jan13\" .and. nosuch", "name", "*Errors: dates, content.   Retry   eXit"},
+      {"name", "state=\"VIC\"", "*Errors: content, sequence.   Retry   eXit"},
+  };
+  for (const Case& c : cases) {
+    const std::string edit = std::string("1{Esc}AZZ{Ctrl-Y}{Enter}{Enter}{Ctrl-Y}") + c.content +
+                             "{Enter}{Enter}{Enter}{Ctrl-Y}" + c.sequence + "{Enter}{Enter}";
+    hub(edit);
+    EXPECT_EQ(s().row(24).find(c.message + 1), 5u) << c.content << "\n" << s().dump();
+    // Retry goes back to the id with the values as typed.
+    hub(edit + "{Enter}");
+    EXPECT_NE(s().row(6).find(c.content), std::string::npos) << s().dump();
+    EXPECT_EQ(s().app().field_name, "mtid");
+    // Esc there, or eXit at the message, gives up: nothing is saved, the row on screen stays.
+    hub(edit + "{Enter}{Esc}");
+    EXPECT_NE(s().row(2).find("ALL"), std::string::npos) << s().dump();
+    hub(edit + "X");
+    bool found = true;
+    row(Kind::na, "ZZ", &found);
+    EXPECT_FALSE(found) << c.content;
+  }
+}
+
+TEST_F(Extracts, ModifyingTheCurrentExtractsIdDropsTheExtract) {
+  hub("1{Down}{Down}{Down}{Esc}E ");
+  ASSERT_EQ(prvx(), "VIC.........");
+  ASSERT_TRUE(fs::exists(dir() / "krevnax.dbf"));
+  // The look-up list opens at VIC; the id becomes VIX.
+  hub("1{Esc}MVIX{PgDn}");
+  EXPECT_NE(s().row(2).find("VIX"), std::string::npos) << s().dump();
+  EXPECT_EQ(prvx(), "............");
+  EXPECT_FALSE(fs::exists(dir() / "krevnax.dbf"));
+  EXPECT_FALSE(fs::exists(dir() / "krevnax.idx"));
+  bool found = true;
+  row(Kind::na, "VIC", &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(row(Kind::na, "VIX").count, 27);  // Modify keeps the count and date
+}
+
+TEST_F(Extracts, DeleteTogglesTheMarkButNeverOnTheOnlyRow) {
+  // The notes: AAA and LST. Both marked one after the other, then trimmed: the kind gets its
+  // placeholder back, which cannot be marked.
+  hub("3{Esc}D{Down}D");
+  EXPECT_TRUE(row(Kind::notes, "AAA").deleted);
+  EXPECT_TRUE(row(Kind::notes, "LST").deleted);
+  hub("3{Esc}T");
+  bool found = true;
+  row(Kind::notes, "LST", &found);
+  EXPECT_FALSE(found);
+  ASSERT_TRUE((row(Kind::notes, "AAA", &found), found));
+  hub("3{Esc}D");
+  EXPECT_FALSE(row(Kind::notes, "AAA").deleted);
+  EXPECT_EQ(s().cell(2, 14).ch, ' ');
+  // The other kinds' rows were not touched.
+  EXPECT_FALSE(row(Kind::na, "VIC").deleted);
+}
+
+TEST_F(Extracts, RecallingTheCurrentExtractsRowDoesNotMakeItCurrent) {
+  hub("3{Down}{Esc}E ");
+  ASSERT_EQ(prvx(), ".........LST");
+  hub("3{Esc}D");
+  EXPECT_EQ(s().cell(2, 14).ch, '*');
+  EXPECT_TRUE(attr_is(2, 14, ui::colours::fls(app())));
+  EXPECT_EQ(prvx(), "............");
+  EXPECT_FALSE(fs::exists(dir() / "krevntx.dbf"));
+  hub("3{Esc}{Down}D");
+  EXPECT_FALSE(row(Kind::notes, "LST").deleted);
+  EXPECT_EQ(prvx(), "............");
+}
+
+TEST_F(Extracts, AnNaExtractOfTheCurrentTranExtract) {
+  add_row("R1", "ZT", "TRX", "mcode&");
+  // Count refuses it with the bell and changes nothing.
+  const int bells = s().bells();
+  hub("1{Esc}{Up}C");
+  EXPECT_GT(s().bells(), bells);
+  EXPECT_EQ(row(Kind::na, "ZT").dmmy, "01jan14");
+  // Without a current TRAN extract the N&A extract is empty.
+  hub("1{Esc}{Up}E ");
+  EXPECT_EQ(prvx(), "ZT .........");
+  EXPECT_EQ(row(Kind::na, "ZT").count, 0);
+  EXPECT_EQ(row(Kind::na, "ZT").dmmy, "20jan14");
+  // With the TRANs behind: one row per member.
+  hub("5{Down}{Esc}E 1{Esc}E ");
+  EXPECT_EQ(prvx(), "ZT DUE......");
+  std::set<std::string> members;
+  {
+    table::Table trx(dir() / "krevtrx.dbf", false, "T");
+    for (trx.go_top(); !trx.eof(); trx.skip()) members.insert(trx.get("mcode").text());
+  }
+  ASSERT_FALSE(members.empty());
+  EXPECT_EQ(row(Kind::na, "ZT").count, static_cast<long>(members.size()));
+  EXPECT_LT(members.size(), static_cast<size_t>(row(Kind::tran, "DUE").count + 1));
+}
+
+TEST_F(Extracts, CountAndExtractOfADefinitionThatFailsShowTheErrors) {
+  add_row("R3", "BAD", "nosuch=1", "cat&");
+  hub("7{Down}{Esc}C");
+  EXPECT_EQ(s().row(24).find("Errors: content,   Please correct.  Any key."), 5u) << s().dump();
+  hub("7{Down}{Esc}E");
+  EXPECT_EQ(s().row(24).find("Errors: content,   Please correct.  Any key."), 5u) << s().dump();
+  EXPECT_EQ(row(Kind::pr, "BAD").dmmy, "01jan14");
+  EXPECT_EQ(prvx(), "............");
+  // The N&A message ends without a full stop.
+  add_row("R1", "BAD", "nosuch=1", "mcode&");
+  hub("1{Down}{Esc}C");
+  EXPECT_EQ(s().row(24).find("Errors: content,   Please correct.  Any key "), 5u) << s().dump();
+}
+
+TEST_F(Extracts, TheMaintainersWindowShowsTheRewrittenForms) {
+  add_row("R1", "HIT", "hit_dmy>=\"01jan13\"", "hit_dmy&");
+  app().tables.close_all();
+  {
+    table::Table rp(dir() / "krevrp.dbf", true, "R");
+    rp.open_index(table::IndexSpec{dir() / "krevrp.idx", ""});
+    ASSERT_TRUE(rp.seek(Value("R1HIT")));
+    rp.replace({{"repinc_fix", Value("hit_yymd>=\"20130101\"")}, {"repseq_fix", Value("hit_yymd")}});
+  }
+  // Outside maintainer mode F5 is no key of the manager.
+  hub("1{Down}{Esc}{F5}");
+  EXPECT_FALSE(s().contains("DMY-things transformed into YYMD-things"));
+  Vars g;
+  g.set("m_test", true);
+  mem_save(s().home() / "krev.mem", g);
+  hub("1{Down}{Esc}{F5}");
+  EXPECT_TRUE(s().contains("DMY-things transformed into YYMD-things")) << s().dump();
+  EXPECT_NE(s().row(14).find("hit_yymd>=\"20130101\""), std::string::npos) << s().dump();
+  EXPECT_NE(s().row(17).find("hit_yymd"), std::string::npos) << s().dump();
+  // Esc closes it like any key, and the manager goes on.
+  hub("1{Down}{Esc}{F5}{Esc}");
+  EXPECT_FALSE(s().contains("DMY-things transformed into YYMD-things"));
+  EXPECT_NE(s().row(2).find("HIT"), std::string::npos);
+}
+
+TEST_F(Extracts, TheLookUpListPagesThroughTheKindsRows) {
+  for (int i = 1; i <= 20; ++i) add_row("R2", (i < 10 ? "B0" : "B") + std::to_string(i), "", "mcode&");
+  // TRANs: AAA, B01 .. B20, DUE, MEM, NEW.
+  struct Case {
+    const char* keys;
+    int bar_row;
+    const char* bar_id;
+    const char* top_id;
+  } cases[] = {
+      {"", 4, "AAA", "AAA"},
+      {"{Up}", 4, "AAA", "AAA"},  // shown plain on the first row: nothing happens
+      {"{Down}{Down}", 6, "B02", "AAA"},
+      {"{PgDn}", 19, "B15", "AAA"},
+      {"{PgDn}{Down}", 19, "B16", "B01"},  // the page scrolls by one row
+      {"{PgDn}{PgDn}", 12, "NEW", "B15"},
+      {"{PgDn}{PgDn}{PgDn}", 12, "NEW", "B15"},
+      {"{PgDn}{PgDn}{Up}B", 4, "MEM", "MEM"},
+      {"{PgDn}{PgDn}{Up}B{PgUp}", 4, "B07", "B07"},
+      {"{PgDn}{PgDn}{Up}{PgUp}", 4, "B15", "B15"},
+      {"{PgDn}{PgUp}", 4, "AAA", "AAA"},
+      {"{PgDn}{PgUp}{PgUp}", 4, "AAA", "AAA"},
+  };
+  for (const Case& c : cases) {
+    hub(std::string("5") + c.keys);
+    const screen::Attr inv = ui::colours::inv(app());
+    EXPECT_TRUE(attr_is(c.bar_row, 1, inv)) << c.keys << "\n" << s().dump();
+    EXPECT_EQ(s().row(c.bar_row).substr(1, 3), c.bar_id) << c.keys << "\n" << s().dump();
+    EXPECT_EQ(s().row(4).substr(1, 3), c.top_id) << c.keys;
+    for (int r = 4; r <= 19; ++r)
+      if (r != c.bar_row) {
+        EXPECT_FALSE(attr_is(r, 1, inv)) << c.keys << " row " << r;
+      }
+  }
+  // eXit takes the bar's row to the definition screen.
+  hub("5{PgDn}{PgDn}{Up}B{PgUp}X");
+  EXPECT_NE(s().row(2).find("B07"), std::string::npos) << s().dump();
+  EXPECT_NE(s().row(0).find("TRANsaction extract definition"), std::string::npos);
+  // Within the manager the arrows go round the kind's rows.
+  hub("5{Esc}{Up}");
+  EXPECT_NE(s().row(2).find("NEW"), std::string::npos) << s().dump();
 }
 
 }  // namespace
