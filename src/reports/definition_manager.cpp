@@ -396,9 +396,15 @@ void Manager::count_or_extract(bool extract) {
   }
   if (extract) please_wait(app_);
   table::Table& m = master();
-  long ctr = 0;
-  const long total = static_cast<long>(m.reccount());
-  const EachRecord progress = [&] { ui::kr_pcnt1(app_, ctr, total, 24, 40); };
+  // The share of the master read so far, shown as it grows by a whole per cent.
+  const long total = std::max(1L, static_cast<long>(m.reccount()));
+  long shown = -1;
+  const EachRecord progress = [&](long recno) {
+    const long pct = recno * 100 / total;
+    if (pct == shown) return;
+    shown = pct;
+    app_.scr.say(24, 40, ui::number_pattern(pct, "999% complete "), ui::colours::nor(app_));
+  };
   if (!extract) {
     const long n = count_selected(m, Selection(kind_, c.content_fix), progress);
     table::Table& t = rp();

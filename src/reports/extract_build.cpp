@@ -1,6 +1,8 @@
 #include "reports/extract_build.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "platform/table/dbf.h"
 #include "platform/table/errors.h"
@@ -44,52 +46,48 @@ std::optional<Kind> other_extract_source(Kind kind, const std::string& content) 
   return std::nullopt;
 }
 
-Selection::Selection(Kind kind, const std::string& content) : kind_(kind) {
+Selection::Selection(Kind kind, const std::string& content) {
   const std::string c = trim(content);
+  expr::Expr condition;
   if (!c.empty()) {
-    condition_ = expr::Expr::compile(c);
-    has_condition_ = true;
-    mark_left_ = (kind == Kind::pr || kind == Kind::notes) && condition_.calls("deleted");
+    condition = expr::Expr::compile(c);
+    mark_left_ = (kind == Kind::pr || kind == Kind::notes) && condition.calls("deleted");
   }
+  // The kind's rule and the content as one expression, which the table store tests on each
+  // record where the file holds it, copying only the records that pass. A content that compiles
+  // alone means the same in parentheses.
+  std::vector<std::string> parts;
+  if (kind == Kind::na) parts.push_back("aok$\"NYD\"");
+  if (kind == Kind::notes) parts.push_back(".not. mcode==\"......\"");
+  if ((kind == Kind::pr || kind == Kind::notes) && !mark_left_) parts.push_back(".not. deleted()");
+  if (!c.empty()) parts.push_back(c);
+  for (size_t i = 0; i < parts.size(); ++i) filter_ += (i ? " .and. (" : "(") + parts[i] + ")";
+  if (!filter_.empty()) test_ = expr::Expr::compile(filter_);
 }
 
-bool Selection::selects(const table::Table& master) const {
-  switch (kind_) {
-    case Kind::na: {
-      const std::string aok = master.get("aok").text();
-      if (aok != "N" && aok != "Y" && aok != "D") return false;
-      break;
-    }
-    case Kind::tran: break;
-    case Kind::notes:
-      if (master.get("mcode").text() == "......") return false;
-      [[fallthrough]];
-    case Kind::pr:
-      if (!mark_left_ && master.deleted()) return false;
-      break;
-  }
-  return !has_condition_ || condition_.test(master);
-}
+bool Selection::selects(const table::Table& master) const { return filter_.empty() || test_.test(master); }
 
 namespace {
-// Walks MASTER in record order, every record (none hidden), calling VISIT on each.
+// Walks the records of MASTER that SELECTION selects, in record order (none hidden by the
+// deleted setting), calling VISIT and then EACH on each.
 template <class F>
-void walk(table::Table& master, const EachRecord& each, F&& visit) {
+void walk(table::Table& master, const Selection& selection, const EachRecord& each, F&& visit) {
   master.set_order(0);
-  master.set_filter("");
   const bool hide = master.hide_deleted();
   master.set_hide_deleted(false);
+  master.set_filter(selection.filter());
   for (master.go_top(); !master.eof(); master.skip()) {
-    if (each) each();
     visit();
+    if (each) each(master.recno());
   }
+  master.set_filter("");
   master.set_hide_deleted(hide);
 }
 }  // namespace
 
 long count_selected(table::Table& master, const Selection& selection, const EachRecord& each) {
   long n = 0;
-  walk(master, each, [&] { n += selection.selects(master); });
+  walk(master, selection, each, [&] { ++n; });
   return n;
 }
 
@@ -114,11 +112,20 @@ long build_extract(table::Table& master, Kind kind, const Selection& selection, 
   {
     table::DbfFile out(dbf, true);
     table::DbfFile::WriteScope w(out);
-    walk(master, each, [&] {
-      if (!selection.selects(master)) return;
-      out.append(master.raw());
+    // Records go out in batches of about a megabyte.
+    std::string batch;
+    const size_t limit = std::max<size_t>(1, (1u << 20) / static_cast<size_t>(out.record_size()));
+    size_t in_batch = 0;
+    walk(master, selection, each, [&] {
+      batch += master.raw();
       ++n;
+      if (++in_batch == limit) {
+        out.append_records(batch);
+        batch.clear();
+        in_batch = 0;
+      }
     });
+    out.append_records(batch);
     out.sync();
   }
   build_index(dbf, ext_path(folder, kind, ".idx"), index_key);
@@ -147,7 +154,7 @@ long build_na_of_extract(table::Table& na, const OtherExtract& other, const fs::
     const bool hide = na.hide_deleted();
     na.set_hide_deleted(false);
     for (const std::string& code : codes) {
-      if (each) each();
+      if (each) each(n + 1);
       const bool found = na.seek(Value(code)) && na.get("mcode").text() == code;
       const std::string aok = found ? na.get("aok").text() : "";
       if (aok == "Y" || aok == "N") {

@@ -46,18 +46,18 @@ class Selection {
   bool selects(const table::Table& master) const;
   // Whether the deletion mark is left to the content (P&Rs and notes only).
   bool mark_left_to_content() const { return mark_left_; }
+  // The whole rule as one expression over the master ("" selects every record).
+  const std::string& filter() const { return filter_; }
 
  private:
-  Kind kind_;
-  expr::Expr condition_;
-  bool has_condition_ = false;
   bool mark_left_ = false;
-  int aok_ = -1;    // N&As: the aok field's number
-  int mcode_ = -1;  // notes: the mcode field's number
+  std::string filter_;
+  expr::Expr test_;
 };
 
-// Called once per master record read (for the progress display); may be empty.
-using EachRecord = std::function<void()>;
+// Called with the record number of each record selected (for the progress display); may be
+// empty. The master's filter does the selecting and is cleared afterwards.
+using EachRecord = std::function<void(long recno)>;
 
 // The number of records of MASTER that SELECTION selects.
 long count_selected(table::Table& master, const Selection& selection, const EachRecord& each = {});
@@ -87,7 +87,9 @@ struct OtherExtract {
 // included: the member's N&A copied when it has aok "Y" or "N"; otherwise ccode "XX", aok "N",
 // hit_yymd the working date and the name "Deleted N&A record" (aok "D") or "No N&A record" (no
 // record, or only an alias record). The table stays empty when the source table is missing or
-// not current. Then indexes it on INDEX_KEY as build_extract does. Returns the number of rows.
+// not current. Then indexes it on INDEX_KEY as build_extract does. EACH is called with the
+// number of each row written. NA is left in record order without index files (any it had are
+// detached as well). Returns the number of rows.
 long build_na_of_extract(table::Table& na, const OtherExtract& other, const fs::path& folder,
                          const std::string& index_key, const EachRecord& each = {});
 
