@@ -224,6 +224,21 @@ TEST_F(Extracts, ADefinitionThatFailsItsChecksIsNeverSaved) {
   }
 }
 
+// A sub-tot & seq typed to the last position of its two lines has no room for the "&" that
+// saving adds: the user is told and stays in the edit, and nothing is saved.
+TEST_F(Extracts, ASequenceWithoutRoomForItsAmpersandIsRefused) {
+  std::string full;
+  while (full.size() < 120) full += "name+";
+  full.resize(119);
+  full += "e";
+  hub("1{Esc}AZZ{Ctrl-Y}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}" + full);
+  EXPECT_NE(s().row(24).find("The sub-tot & seq needs room for its \"&\"."), std::string::npos) << s().dump();
+  hub("1{Esc}AZZ{Ctrl-Y}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}" + full + " {Esc}");
+  bool found = true;
+  row(Kind::na, "ZZ", &found);
+  EXPECT_FALSE(found);
+}
+
 TEST_F(Extracts, ModifyingTheCurrentExtractsIdDropsTheExtract) {
   hub("1{Down}{Down}{Down}{Esc}E ");
   ASSERT_EQ(prvx(), "VIC.........");
