@@ -8,8 +8,9 @@
 //
 // SQLite gets the same rows (every N&A field as a text column) and runs
 //   CREATE TABLE nax AS SELECT * FROM na WHERE cen='MEL' AND aok<>'D' ORDER BY pcode, mcode
-// in one transaction, and SELECT count(*) with the same condition. Each side runs five times;
-// the best time is reported.
+// in one transaction (in WAL mode, once with synchronous=NORMAL, which does not sync at the
+// commit, and once with FULL, which does, as the extract syncs its table and index), and
+// SELECT count(*) with the same condition. Each runs five times; the best time is reported.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -156,9 +157,12 @@ int main(int argc, char** argv) {
   if (sqlite3_open(sq.c_str(), &db) != SQLITE_OK) die("cannot open the SQLite file");
   exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   build_sqlite(db, n);
-  double sql_count_ms = 1e18, sql_extract_ms = 1e18;
+  double sql_count_ms = 1e18, sql_extract_ms = 1e18, sql_full_ms = 1e18;
   long sql_counted = 0, sql_extracted = 0;
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < 2 * kRuns; ++run) {
+    // The second half of the runs syncs at the commit, as the extract syncs its files.
+    const bool full = run >= kRuns;
+    exec(db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     auto t = std::chrono::steady_clock::now();
     sql_counted = sqlite_count(db);
     sql_count_ms = std::min(sql_count_ms, since(t));
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
     exec(db, "BEGIN");
     exec(db, (std::string("CREATE TABLE nax AS SELECT * FROM na WHERE ") + kSql + " ORDER BY pcode, mcode").c_str());
     exec(db, "COMMIT");
-    sql_extract_ms = std::min(sql_extract_ms, since(t));
+    (full ? sql_full_ms : sql_extract_ms) = std::min(full ? sql_full_ms : sql_extract_ms, since(t));
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*) FROM nax", -1, &st, nullptr);
     sql_extracted = sqlite3_step(st) == SQLITE_ROW ? static_cast<long>(sqlite3_column_int64(st, 0)) : -1;
@@ -180,8 +184,10 @@ int main(int argc, char** argv) {
   std::printf("content %s, sub-tot & seq %s: %ld rows\n", kContent, kSequence, extracted);
   std::printf("%-34s %10s %10s %8s\n", "best of 5", "krev ms", "sqlite ms", "ratio");
   std::printf("%-34s %10.1f %10.1f %8.2f\n", "count", count_ms, sql_count_ms, count_ms / sql_count_ms);
-  std::printf("%-34s %10.1f %10.1f %8.2f\n", "extract (copy + index / CTAS ORDER BY)", extract_ms,
+  std::printf("%-34s %10.1f %10.1f %8.2f\n", "extract vs CTAS ORDER BY, sync=NORMAL", extract_ms,
               sql_extract_ms, extract_ms / sql_extract_ms);
+  std::printf("%-34s %10.1f %10.1f %8.2f\n", "extract vs CTAS ORDER BY, sync=FULL", extract_ms,
+              sql_full_ms, extract_ms / sql_full_ms);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;

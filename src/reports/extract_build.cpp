@@ -56,11 +56,13 @@ Selection::Selection(Kind kind, const std::string& content) {
   // The kind's rule and the content as one expression, which the table store tests on each
   // record where the file holds it, copying only the records that pass. A content that compiles
   // alone means the same in parentheses.
+  // The content comes first: it is the more selective test, and the checks have tried it on
+  // every record of the master, so it raises no error where the kind's rule would have stopped.
   std::vector<std::string> parts;
+  if (!c.empty()) parts.push_back(c);
   if (kind == Kind::na) parts.push_back("aok$\"NYD\"");
   if (kind == Kind::notes) parts.push_back(".not. mcode==\"......\"");
   if ((kind == Kind::pr || kind == Kind::notes) && !mark_left_) parts.push_back(".not. deleted()");
-  if (!c.empty()) parts.push_back(c);
   for (size_t i = 0; i < parts.size(); ++i) filter_ += (i ? " .and. (" : "(") + parts[i] + ")";
   if (!filter_.empty()) test_ = expr::Expr::compile(filter_);
 }
