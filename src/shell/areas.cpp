@@ -5,6 +5,7 @@
 #include "interchange/kr_imex1.h"
 #include "names/krevna0_na_screen.h"
 #include "output/file_browse.h"
+#include "reports/krev30a_hub.h"
 #include "transactions/krev70a_tran_screen.h"
 #include "ui/menu.h"
 
@@ -14,7 +15,7 @@ std::vector<Area> areas() {
   return {
       {'C', "krev35a", "The Cen-&-Flags menu is", {}},
       {'D', "krev13a", "Dates are", [](ui::App& app) { dates::krev13a(app, "Ask"); }},
-      {'E', "krev30a", "Extracts and reports are", {}},
+      {'E', "krev30a", "Extracts and reports are", [](ui::App& app) { reports::krev30a(app); }},
       {'F', "kr_fb1", "File browsing is", [](ui::App& app) { output::kr_fb1(app); }},
       {'H', "krev90a", "Housekeeping is", [](ui::App& app) { reference::krev90a(app); }},
       {'I', "kr_imex1", "Importing and exporting are", [](ui::App& app) { interchange::kr_imex1(app); }},

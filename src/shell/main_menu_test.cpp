@@ -185,7 +185,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
     const char* message;
   } cases[] = {
       {"t", nullptr},  // built here by the fixture
-      {"e", " Extracts and reports are not available in this version."},
+      {"e", nullptr},  // the extract hub is built
       {"c", " The Cen-&-Flags menu is not available in this version."},
       {"h", nullptr},  // the housekeeping menu is built
       {"i", nullptr},  // the import and export screen is built

@@ -18,6 +18,8 @@
 #include "platform/value/text.h"
 #include "shell/folder_ops.h"
 #include "query/condition.h"
+#include "reports/extract_defs.h"
+#include "platform/value/date_forms.h"
 #include "transactions/dues.h"
 #include "transactions/tran_table.h"
 
@@ -139,13 +141,6 @@ void write_table(const fs::path& dir, const std::string& name, const table::Stru
   t.close();
 }
 
-// The sequence as the condition translator leaves it: without a trailing "&".
-std::string without_last_amp(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  if (!s.empty() && s.back() == '&') s.pop_back();
-  return s;
-}
-
 struct Tran {
   Row text;
   transactions::DuesResult dues;
@@ -195,11 +190,7 @@ const std::vector<std::string>& skeleton_files() {
   return kFiles;
 }
 
-table::Structure krevrp_structure() {
-  return {{"REPTYP", 'C', 2, 0, 0},     {"REPTID", 'C', 3, 0, 0},      {"REPTIT", 'C', 60, 0, 0},
-          {"REPINC", 'C', 180, 0, 0},   {"REPSEQ", 'C', 120, 0, 0},    {"REPINC_FIX", 'C', 225, 0, 0},
-          {"REPSEQ_FIX", 'C', 150, 0, 0}, {"REPCNT", 'N', 7, 0, 0},    {"REPDMMY", 'C', 7, 0, 0}};
-}
+table::Structure krevrp_structure() { return reports::krevrp_structure(); }
 
 void build_skeleton(const fs::path& source, const fs::path& out) {
   // The folder settings, for the dates.
@@ -391,12 +382,19 @@ void build_skeleton(const fs::path& source, const fs::path& out) {
   }
   write_table(out, "krevcf", names::krevcf_structure(), rows, {"krevcf"});
 
+  // Definitions with their rewritten forms, as a user's save would store them.
   rows.clear();
+  const auto rewritten = [&](const std::string& typed) {
+    const query::RewrittenCondition r = query::rewrite_date_names(
+        typed, [&settings](const std::string& dmy) { return krevyymd(settings, Value(dmy)); });
+    if (r.dates_fault) throw std::invalid_argument("krevrp.txt: a date that cannot be rewritten in " + typed);
+    return trim(r.text);
+  };
   for (const Row& r : rps)
     rows.push_back({{"reptyp", get(r, "reptyp")}, {"reptid", get(r, "reptid")},
                     {"reptit", get(r, "reptit")}, {"repinc", get(r, "repinc")},
-                    {"repseq", get(r, "repseq")}, {"repinc_fix", get(r, "repinc")},
-                    {"repseq_fix", without_last_amp(get(r, "repseq"))}, {"repcnt", 0.0},
+                    {"repseq", get(r, "repseq")}, {"repinc_fix", rewritten(get(r, "repinc"))},
+                    {"repseq_fix", rewritten(get(r, "repseq"))}, {"repcnt", 0.0},
                     {"repdmmy", settings.text("m_dmmy")}});
   write_table(out, "krevrp", krevrp_structure(), rows, {"krevrp"});
 

@@ -180,6 +180,12 @@ void krevmsg(App& app, const std::string& lmsg, int lrow, int lcol, int lfin) {
         case keys::kIns:
           app.kb.toggle_insert();
           continue;
+        case keys::kF4: case keys::kF5: case keys::kF6: case keys::kF7: case keys::kF8:
+        case keys::kF9: case keys::kF10:
+          // A screen's own function keys (the maintainer's F5 of the extract managers) run
+          // while its message waits.
+          if (app.kb.run_binding(code)) continue;
+          break;
         case ' ': case keys::kEnter: case keys::kClick: case keys::kEsc: opt = deflt; break;
         case keys::kLeft: opt = glyph::kLeft; break;
         case keys::kRight: opt = glyph::kRight; break;

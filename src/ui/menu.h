@@ -47,9 +47,10 @@ void kr_mnu(App& app, int lrow, int lcol, const std::string& lbeep, const std::s
 // heading colour, "`" inverse decoration. A leading "*" rings the bell. "K", "E", "Y" in that
 // order make any key answer "K"; "pg^"/"pg|" + the up-arrow glyph offers PgUp as "^", "^Upg" or
 // "|Upg" offers PgDn as "v". Blank, Enter, a click and Esc give the default; arrows give their
-// option characters; F1 shows help, F2 runs the F2 dispatcher, Ins toggles insert mode and the
-// wait goes on; any other key that is not an option rings the bell. A message equal to the last
-// one (m_prv_msg) is not drawn again. Sets m_opt, dot and m_prv_msg; clears m_cmenu.
+// option characters; F1 shows help, F2 runs the F2 dispatcher, Ins toggles insert mode, F4 to
+// F10 run their key bindings when bound, and the wait goes on; any other key that is not an
+// option rings the bell. A message equal to the last one (m_prv_msg) is not drawn again. Sets
+// m_opt, dot and m_prv_msg; clears m_cmenu.
 void krevmsg(App& app, const std::string& lmsg, int lrow = 24, int lcol = 1, int lfin = 78);
 
 // Reads one key of the key set LSTR (characters of the accepted keys, letters in upper case, F2

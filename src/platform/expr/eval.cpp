@@ -236,6 +236,11 @@ const Value& eval_node(const Node& n, const Env& env, Value& tmp) {
     case Op::Pos: {
       Value t;
       const Value& v = eval_node(*n.kids[0], env, t);
+      // A plus sign before a text leaves it as it is (a sort order may begin with one).
+      if (n.op == Op::Pos && v.is_text()) {
+        tmp = v;
+        return tmp;
+      }
       if (!v.is_number()) mismatch(n.op, v);
       tmp = n.op == Op::Neg ? -v.number() : v.number();
       return tmp;
@@ -347,6 +352,20 @@ char Expr::type(const Env& env) const {
   } catch (const ExprError&) {
     return 'U';
   }
+}
+
+namespace {
+bool node_calls(const Node& n, Fn fn) {
+  if (n.op == Op::Call && n.fn == fn) return true;
+  for (const auto& k : n.kids)
+    if (k && node_calls(*k, fn)) return true;
+  return false;
+}
+}  // namespace
+
+bool Expr::calls(const std::string& function) const {
+  const FnInfo* f = find_function(function);
+  return f && root_ && node_calls(*root_, f->fn);
 }
 
 Value evaluate(const std::string& text, const Env& env) { return Expr::compile(text).eval(env); }

@@ -91,6 +91,9 @@ class Expr {
   bool test(const Env& env) const;
   // The type letter of the result (C, N, D, L), or 'U' when it does not evaluate.
   char type(const Env& env) const;
+  // Whether the expression calls FUNCTION (a name of the list in functions.h, any case, or its
+  // abbreviation) anywhere in it, whether or not an evaluation would reach the call.
+  bool calls(const std::string& function) const;
 
  private:
   std::string text_;

@@ -218,6 +218,37 @@ TEST(Expr, TestRequiresALogical) {
   EXPECT_THROW(Expr::compile("aok").test(env), ExprError);
 }
 
+// A plus sign before a text is a sign without effect (sort orders that begin with "&" read as
+// "+"); before a logical or date it is still a type fault.
+TEST(Expr, PlusBeforeATextLeavesIt) {
+  const MapEnv env = sample_record();
+  EXPECT_EQ(evaluate("+aok", env), Value("Y"));
+  EXPECT_EQ(evaluate("+ccode+mcode", env), Value("AUABC123"));
+  EXPECT_EQ(evaluate("+amt", env), Value(1234.5));
+  EXPECT_EQ(type_of("+ok", env), 'U');
+  EXPECT_EQ(type_of("-aok", env), 'U');
+}
+
+// Whether an expression calls a function is read from its parsed form, not from its text.
+TEST(Expr, CallsIsReadFromTheParsedForm) {
+  struct Calls {
+    const char* text;
+    bool deleted;
+  } cases[] = {
+      {"dele()", true},
+      {"DELETED() .or. aok = \"Y\"", true},
+      {"aok = \"Y\" .and. .not. delet()", true},
+      {"iif(aok = \"Y\", .f., deleted())", true},  // never reached on this record: still a call
+      {"\"DELE()\" $ name", false},
+      {"upper(name) = \"DELE\" .and. \"()\" $ name", false},
+      {"[dele()] = aok", false},
+  };
+  for (const Calls& c : cases) EXPECT_EQ(Expr::compile(c.text).calls("deleted"), c.deleted) << c.text;
+  EXPECT_TRUE(Expr::compile("left(name, 2) = \"Sm\"").calls("LEFT"));
+  EXPECT_FALSE(Expr::compile("name").calls("nosuchfunction"));
+  EXPECT_FALSE(Expr().calls("deleted"));
+}
+
 TEST(Expr, FunctionNamesAbbreviateToFourLetters) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"righ", "RIGHT"}, {"subs", "SUBSTR"}, {"SUBST", "SUBSTR"}, {"betw", "BETWEEN"},

@@ -429,6 +429,21 @@ uint32_t DbfFile::append(const std::string& rec) {
   return count_;
 }
 
+uint32_t DbfFile::append_records(std::string_view recs) {
+  if (write_depth_ == 0) throw TableError("Table " + name() + ": write outside a write scope.");
+  if (reclen_ == 0 || recs.size() % reclen_ != 0) throw TableError("Table " + name() + ": wrong record size.");
+  if (recs.empty()) return count_;
+  std::string data(recs);
+  data += '\x1a';
+  pwrite_all(fd_, data.data(), data.size(), static_cast<off_t>(hdrlen_ + uint64_t(count_) * reclen_), path_);
+  count_ += static_cast<uint32_t>(recs.size() / reclen_);
+  ++writes_;
+  write_header();
+  run_open_ = true;
+  cache_first_ = 0;
+  return count_;
+}
+
 void DbfFile::zap() {
   check_write();
   if (!exclusive_) throw TableError("Table " + name() + " must be open exclusively to be emptied.");

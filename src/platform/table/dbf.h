@@ -115,6 +115,10 @@ class DbfFile {
   void write(uint32_t recno, const std::string& rec);
   // Appends REC and returns its record number (a WriteScope must be held).
   uint32_t append(const std::string& rec);
+  // Appends the records RECS (whole records of this layout, one after the other) with one write
+  // of the records and the end-of-file mark, then the header; returns the new record count (a
+  // WriteScope must be held). For filling a new table: a crash loses the whole batch at most.
+  uint32_t append_records(std::string_view recs);
   // Removes every record and empties the memo file (exclusive use only).
   void zap();
   // Brings the date of last change up to date after writes, writes any buffered data to disk

@@ -132,6 +132,38 @@ TEST(Dbf, HeaderCountRecordsAndEndMarkStayConsistent) {
   check(0);
 }
 
+// A batch of records goes out in one write; the header, records and end mark agree after it,
+// and a batch of the wrong size writes nothing.
+TEST(Dbf, ABatchOfRecordsIsAppendedWhole) {
+  TempDir dir;
+  auto p = dir / "t.dbf";
+  DbfFile::create(p, {{"A", 'C', 3, 0}});
+  {
+    DbfFile f(p, true);
+    DbfFile::WriteScope w(f);
+    EXPECT_EQ(f.append_records(" x1  x2 *x3 "), 3u);
+    EXPECT_EQ(f.append_records(""), 3u);
+    EXPECT_THROW(f.append_records(" x4  x"), TableError);
+    EXPECT_EQ(f.append_records(" x4 "), 4u);
+    f.sync();
+  }
+  std::string s = slurp(p);
+  uint32_t count;
+  std::memcpy(&count, s.data() + 4, 4);
+  EXPECT_EQ(count, 4u);
+  uint16_t hl = static_cast<unsigned char>(s[8]) | (static_cast<unsigned char>(s[9]) << 8);
+  EXPECT_EQ(s.size(), hl + 4u * 4 + 1);
+  EXPECT_EQ(s.back(), '\x1a');
+  {
+    Table t(p, false, "T");
+    std::string seen;
+    for (t.go_top(); !t.eof(); t.skip()) seen += t.get("a").text() + (t.deleted() ? "*" : "") + "|";
+    EXPECT_EQ(seen, "x1 |x2 |x3 *|x4 |");
+  }
+  DbfFile f(p, true);
+  EXPECT_THROW(f.append_records(" x5 "), TableError);  // outside a write scope
+}
+
 // A plain update in exclusive use writes the record and, once per run of writes, the write
 // counter; the date of last change is brought up to date at the flush. Shared use counts every
 // write, so that other users see it.
