@@ -594,6 +594,13 @@ void Table::replace(const std::string& field, const Value& v) { write_fields(res
 
 void Table::replace(const std::vector<std::pair<std::string, Value>>& values) { write_fields(resolve(values)); }
 
+void Table::replace_at(const std::vector<std::pair<int, Value>>& values) {
+  for (const auto& [i, v] : values)
+    if (i < 0 || i >= static_cast<int>(fields().size()))
+      throw TableError("Table " + alias_ + " has no field number " + std::to_string(i + 1) + ".");
+  write_fields(values);
+}
+
 void Table::append_raw(const std::string& given, const std::vector<std::string>& memos) {
   sync();
   std::string rec = given;
