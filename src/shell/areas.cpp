@@ -1,6 +1,8 @@
 #include "shell/areas.h"
 
 #include "reference/housekeeping.h"
+#include "reference/krevfx1_reindex.h"
+#include "shell/hooks.h"
 #include "dates/dates_screen.h"
 #include "output/file_browse.h"
 #include "ui/menu.h"
@@ -16,7 +18,7 @@ std::vector<Area> areas() {
       {'H', "krev90a", "Housekeeping is", [](ui::App& app) { reference::krev90a(app); }},
       {'I', "kr_imex1", "Importing and exporting are", {}},
       {'N', "krevna0", "Names & Addresses are", {}},
-      {'R', "krevfx1", "Reindex and check are", {}},
+      {'R', "krevfx1", "Reindex and check are", [](ui::App& app) { reference::krevfx1(app, reindex_hooks()); }},
       {'T', "krev70a", "Transactions are", {}},
       {'W', "kr_w0", "Website processing is", {}},
   };

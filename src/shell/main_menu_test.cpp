@@ -179,6 +179,24 @@ TEST_F(MainMenu, TheLastReindexKeepsItsCentury) {
   }
 }
 
+// R runs reindex and check over the folder with its progress and comes back to the menu; the
+// date of the last run is the working date, and a removed record is reported.
+TEST_F(MainMenu, RRunsReindexAndCheckAndTheMenuComesBack) {
+  testing::add_na(folder_, "SMITJ1", "");
+  testing::add_na(folder_, "AB CD1", "");
+  auto r = menu("r");
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_TRUE(s_.showed("Reindexing files"));
+  EXPECT_TRUE(s_.showed("Checking/removing invalid N&A records"));
+  EXPECT_TRUE(s_.showed("records checked"));
+  EXPECT_TRUE(s_.contains("It contains 1 line(s) of \"Invalid N&A records\"")) << s_.dump();
+  auto r2 = menu("r ");
+  ASSERT_TRUE(r2.script_ended);
+  EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
+  EXPECT_EQ(s_.app().vars.text("m_rein_dmy"), s_.app().vars.text("m_dmmy"));
+  EXPECT_FALSE(fs::exists(folder_ / "krev-fx1.run"));
+}
+
 TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
   struct Case {
     const char* key;
@@ -189,7 +207,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
       {"c", " The Cen-&-Flags menu is not available in this version."},
       {"h", nullptr},  // the housekeeping menu is built
       {"i", " Importing and exporting are not available in this version."},
-      {"r", " Reindex and check are not available in this version."},
+      {"r", nullptr},  // reindex and check is built
       {"W", " Website processing is not available in this version."},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,8 @@
 #include "platform/os/files.h"
 #include "platform/table/table.h"
 #include "platform/settings/mem_file.h"
+#include "reference/krevfx1_reindex.h"
+#include "shell/hooks.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "output/catalogue.h"
@@ -232,6 +234,9 @@ void open_folder(ui::App& app, const std::string& folder, const std::vector<Area
   printing_values(app);
   ui::kr_fdel(app, "\\krev02\\kr_prn kr_prn kr_prn_n.idx");
   upgrade_catalogue_structure(app);
+  // A reindex and check that did not end (stopped by an error, a crash or a killed program)
+  // runs again now, so no status it had blanked stays blank.
+  if (reference::reindex_pending(app)) reference::krevfx1(app, reindex_hooks());
 
   // Set the dates, save the settings and run the main menu.
   const Date now = today();

@@ -311,7 +311,8 @@ std::string who_of(const Table& tr, const TranSlots& tf) {
 }
 }  // namespace
 
-DuesRunSummary run_all_dues(Table& tr, Table& pa, Table* na, const DuesSettings& settings) {
+DuesRunSummary run_all_dues(Table& tr, Table& pa, Table* na, const DuesSettings& settings,
+                            const std::function<void(long, long)>& progress, long progress_every) {
   DuesRunSummary sum;
   KeepView keep(tr);
   tr.set_hide_deleted(false);
@@ -322,7 +323,9 @@ DuesRunSummary run_all_dues(Table& tr, Table& pa, Table* na, const DuesSettings&
   std::optional<NaSlots> nf;
   if (na) nf.emplace(*na);
   const uint32_t count = tr.reccount();
+  if (progress_every < 1) progress_every = 1;
   for (uint32_t n = 1; n <= count; ++n) {
+    if (progress && (n % progress_every == 0 || n == count)) progress(n, count);
     tr.go_to(n);
     if (tr.eof() || tr.deleted()) continue;
     try {
