@@ -22,6 +22,18 @@ table::Structure krevctry_structure() {
           {"AREACODE", 'C', 3, 0}, {"LOCALNUM", 'C', 4, 0}, {"OLD_CCODE", 'C', 3, 0}};
 }
 
+table::Structure krevtz_structure() {
+  return {{"TZ_CCODE", 'C', 2, 0}, {"TZ_AC1", 'C', 4, 0}, {"TZ_STATE", 'C', 3, 0},
+          {"TZ_GMT", 'N', 5, 1},   {"TZ_STC", 'C', 1, 0}, {"TZ_ZONE", 'C', 24, 0}};
+}
+
+table::Structure krevpd_structure() {
+  return {{"PD_CCODE", 'C', 2, 0}, {"PD_PC1", 'C', 8, 0},     {"PD_PC2", 'C', 8, 0},
+          {"PD_PDIV", 'C', 4, 0},  {"PD_PDNAME", 'C', 30, 0}};
+}
+
+table::Structure krevpc_structure() { return {{"PC_NAME", 'C', 20, 0}, {"PC_PCODE", 'C', 8, 0}}; }
+
 std::vector<CountryRow> parse_countries(std::string_view text) {
   std::vector<CountryRow> out;
   int n = 0;
@@ -87,6 +99,57 @@ void build(const fs::path& home, const std::string& name, const table::Structure
   os::rename_durably(dbf, home / (name + ".dbf"));
 }
 
+// The rows of a "|"-separated text in code page 437, "#" lines and blank lines skipped; each row
+// must have WIDTH columns. An absent file has no rows.
+std::vector<std::vector<std::string>> pipe_rows(const fs::path& file, size_t width) {
+  std::vector<std::vector<std::string>> out;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return out;
+  const std::string text = os::read_file(file);
+  int n = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (trim(line).empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    size_t a = 0;
+    for (;;) {
+      size_t b = line.find('|', a);
+      f.push_back(cp437::from_utf8(line.substr(a, b == std::string::npos ? std::string::npos : b - a)));
+      if (b == std::string::npos) break;
+      a = b + 1;
+    }
+    if (f.size() != width)
+      throw std::invalid_argument(file.filename().string() + ", line " + std::to_string(n) + ": want " +
+                                  std::to_string(width) + " columns");
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+// Appends ROWS to T, each column to the field of the same position; numeric fields take the text
+// as a decimal number.
+void append_rows(table::Table& t, const table::Structure& fields, const std::vector<std::vector<std::string>>& rows) {
+  for (const auto& r : rows) {
+    std::vector<std::pair<std::string, Value>> rec;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const std::string name = ascii_lower(fields[i].name);
+      if (fields[i].type == 'N') {
+        const std::string v = trim(r[i]);
+        rec.push_back({name, Value(v.empty() ? 0.0 : std::stod(v))});
+      } else {
+        rec.push_back({name, Value(r[i])});
+      }
+    }
+    t.append(rec);
+  }
+}
+
 }  // namespace
 
 void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
@@ -115,6 +178,15 @@ void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
                       {"areacode", Value(c.areacode)}, {"localnum", Value(c.localnum)},
                       {"old_ccode", Value(c.old_ccode)}});
         });
+  const table::Structure tz = krevtz_structure(), pd = krevpd_structure(), pc = krevpc_structure();
+  const auto tz_rows = pipe_rows(ref / "krevtz.txt", tz.size());
+  const auto pd_rows = pipe_rows(ref / "krevpd.txt", pd.size());
+  const auto pc_rows = pipe_rows(ref / "krevpc.txt", pc.size());
+  build(home, "krevtz", tz, {{"krevtz", "tz_ccode + tz_ac1"}}, [&](table::Table& t) { append_rows(t, tz, tz_rows); });
+  build(home, "krevpd", pd, {{"krevpd1", "pd_ccode + pd_pc1"}, {"krevpd2", "pd_ccode + pd_pdiv + pd_pc1"}},
+        [&](table::Table& t) { append_rows(t, pd, pd_rows); });
+  build(home, "krevpc", pc, {{"krevpca", "upper(pc_name)"}, {"krevpcn", "upper(pc_pcode + pc_name)"}},
+        [&](table::Table& t) { append_rows(t, pc, pc_rows); });
 }
 
 }  // namespace krev::reference

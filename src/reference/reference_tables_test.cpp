@@ -53,7 +53,9 @@ TEST(ReferenceTables, InstalledTablesOpenHereAndInAnIndependentReader) {
   Home home;
   install_reference_tables(home.path(), KREV_DATA_DIR);
   for (const char* f : {"kr_nse.dbf", "kr_nse_w.idx", "kr_nse_p.idx", "kr_nse_a.idx", "kr_nse_u.idx",
-                        "kr_attrs.dbf", "kr_attrs.idx", "krevctry.dbf", "krevctry.idx", "krevcn.idx"})
+                        "kr_attrs.dbf", "kr_attrs.idx", "krevctry.dbf", "krevctry.idx", "krevcn.idx", "krevtz.dbf",
+                        "krevtz.idx", "krevpd.dbf", "krevpd1.idx", "krevpd2.idx", "krevpc.dbf", "krevpca.idx",
+                        "krevpcn.idx"})
     EXPECT_TRUE(fs::exists(home.path() / f)) << f;
   // No scratch folder is left behind.
   int entries = 0;
@@ -95,6 +97,17 @@ TEST(ReferenceTables, InstalledTablesOpenHereAndInAnIndependentReader) {
   EXPECT_EQ(dbfread(home.path() / "kr_attrs.dbf",
                     "print(','.join(t.field_names), sum(1 for _ in t.deleted), all(r['ATTR'][:2] in ('P/', 'E/') for r in rows))"),
             "ATTR,PATT,COUNT 0 True\n");
+  // The time zones, postal divisions and postcodes have their layouts and indexes whatever rows
+  // the installation ships.
+  EXPECT_EQ(dbfread(home.path() / "krevtz.dbf", "print(','.join(t.field_names))"),
+            "TZ_CCODE,TZ_AC1,TZ_STATE,TZ_GMT,TZ_STC,TZ_ZONE\n");
+  EXPECT_EQ(dbfread(home.path() / "krevpd.dbf", "print(','.join(t.field_names))"),
+            "PD_CCODE,PD_PC1,PD_PC2,PD_PDIV,PD_PDNAME\n");
+  EXPECT_EQ(dbfread(home.path() / "krevpc.dbf", "print(','.join(t.field_names))"), "PC_NAME,PC_PCODE\n");
+  table::Table pd(home.path() / "krevpd.dbf", false, "Pd");
+  pd.open_index({home.path() / "krevpd1.idx"});
+  pd.open_index({home.path() / "krevpd2.idx"});
+  EXPECT_EQ(pd.index_count(), 2);
 }
 
 TEST(ReferenceTables, NameTablesLoadFromTheInstalledTablesAndKeepCounts) {
