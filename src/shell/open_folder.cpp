@@ -7,7 +7,9 @@
 #include "platform/os/files.h"
 #include "platform/table/table.h"
 #include "platform/settings/mem_file.h"
+#include "reference/home_index.h"
 #include "reference/krevfx1_reindex.h"
+#include "shell/upgrades.h"
 #include "shell/hooks.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
@@ -75,15 +77,15 @@ bool upgrade_mode(const ui::App& app) {
 // The steps of the open that come with the structure upgrades, the installation merges and
 // the home index rebuild. Each is called at its place; those not built yet do nothing.
 void rebuild_home_indexes(ui::App& app) {
-  // Of the home indexes, the catalogue's is rebuilt now, which ends upgrade mode.
+  // Every home index (krevfx2); the catalogue's ends upgrade mode.
+  reference::HomeIndexResult r = reference::krevfx2(app);
+  for (const std::string& f : r.failed) ui::kr_pop_e(app, "A home index cannot be rebuilt: " + f);
   try {
     output::ensure_catalogue(app.home);
   } catch (const std::exception& e) {
     ui::kr_pop_e(app, std::string("The catalogue index cannot be rebuilt: ") + e.what());
   }
 }
-void upgrade_folder_tables(ui::App&) {}
-void add_catalogue_rows_z4(ui::App&) {}
 void rename_old_postcode_file(ui::App&) {}
 void take_in_user_documents(ui::App&) {}
 void merge_old_catalogue(ui::App&) {}
@@ -91,7 +93,6 @@ void purge_catalogue(ui::App&) {}
 void merge_noise_words(ui::App&) {}
 void merge_postal_divisions(ui::App&) {}
 void merge_time_zones(ui::App&) {}
-void upgrade_catalogue_structure(ui::App&) {}
 
 // A folder that has never had a unique id starts at AA000, and the tally's "  ?" row gets its
 // description.
