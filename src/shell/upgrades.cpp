@@ -115,17 +115,27 @@ std::vector<std::string> upgrade_folder_tables(ui::App& app) {
   for (const Upgrade& u : folder_upgrades()) {
     std::optional<fs::path> path = os::find_nocase(app.cwd, u.table);
     if (!path) continue;
+    auto report = [&](const std::exception& e) {
+      ui::kr_pop_e(app, "The table " + std::string(u.table) + " cannot be upgraded: " + e.what());
+    };
+    table::Structure s;
     try {
-      table::Structure s;
-      {
-        Table t(*path, true, "Test");
-        if (!u.due(t)) continue;
-        s = t.fields();
-      }
+      Table t(*path, true, "Test");
+      if (!u.due(t)) continue;
+      s = t.fields();
+    } catch (const table::TableBusy& e) {
+      report(e);
+      continue;
+    } catch (const table::TableError&) {
+      // A damaged table is not upgraded; the screen that uses it reports the damage through
+      // the error handler.
+      continue;
+    }
+    try {
       rebuild_table(*path, u.change(s), u.indexes);
       done.push_back(fs::path(u.table).stem().string() + ": " + u.what);
     } catch (const std::exception& e) {
-      ui::kr_pop_e(app, "The table " + std::string(u.table) + " cannot be upgraded: " + e.what());
+      report(e);
     }
   }
   return done;
