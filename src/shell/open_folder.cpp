@@ -9,6 +9,7 @@
 #include "platform/settings/mem_file.h"
 #include "reference/home_index.h"
 #include "reference/krevfx1_reindex.h"
+#include "shell/install_merges.h"
 #include "shell/upgrades.h"
 #include "shell/hooks.h"
 #include "shell/main_menu.h"
@@ -74,8 +75,8 @@ bool upgrade_mode(const ui::App& app) {
   return !fs::exists(output::catalogue_index_path(app.home), ec);
 }
 
-// The steps of the open that come with the structure upgrades, the installation merges and
-// the home index rebuild. Each is called at its place; those not built yet do nothing.
+// The home index rebuild of upgrade mode; the structure upgrades and the installation merges
+// are in upgrades.h and install_merges.h.
 void rebuild_home_indexes(ui::App& app) {
   // Every home index (krevfx2); the catalogue's ends upgrade mode.
   reference::HomeIndexResult r = reference::krevfx2(app);
@@ -86,13 +87,6 @@ void rebuild_home_indexes(ui::App& app) {
     ui::kr_pop_e(app, std::string("The catalogue index cannot be rebuilt: ") + e.what());
   }
 }
-void rename_old_postcode_file(ui::App&) {}
-void take_in_user_documents(ui::App&) {}
-void merge_old_catalogue(ui::App&) {}
-void purge_catalogue(ui::App&) {}
-void merge_noise_words(ui::App&) {}
-void merge_postal_divisions(ui::App&) {}
-void merge_time_zones(ui::App&) {}
 
 // A folder that has never had a unique id starts at AA000, and the tally's "  ?" row gets its
 // description.
