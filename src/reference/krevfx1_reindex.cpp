@@ -111,7 +111,12 @@ bool real_status(std::string_view aok) { return aok == "Y" || aok == "N" || aok 
 class RemovalLog {
  public:
   RemovalLog(const ui::App& app) : app_(app) {}
-  void add(const Table& t) {
+  void add(const table::Structure& f, std::string_view rec) {
+    auto field = [&](const char* name) {
+      for (const auto& x : f)
+        if (ascii_lower(x.name) == name) return std::string(rec.substr(static_cast<size_t>(x.offset), static_cast<size_t>(x.len)));
+      return std::string();
+    };
     if (count_ == 0) {
       std::time_t now = std::time(nullptr);
       std::tm tm{};
@@ -122,13 +127,12 @@ class RemovalLog {
       text_ += "\r\nThe following N&A records have been removed.\r\n\r\n";
     }
     ++count_;
-    const auto& f = t.fields();
-    text_ += "  MCODE =" + std::string(bytes(t, t.field_index("mcode"))) + "      NAME =" +
-             std::string(bytes(t, t.field_index("name"))) + "\r\n";
+    text_ += "  MCODE =" + field("mcode") + "      NAME =" + field("name") + "\r\n";
     std::string all = "   ";
-    for (size_t i = 0; i < f.size(); ++i) {
-      if (f[i].type == 'M') continue;
-      all += " " + ascii_lower(f[i].name) + "=" + rtrim(bytes(t, static_cast<int>(i))) + "|";
+    for (const auto& x : f) {
+      if (x.type == 'M') continue;
+      all += " " + ascii_lower(x.name) + "=" +
+             rtrim(rec.substr(static_cast<size_t>(x.offset), static_cast<size_t>(x.len))) + "|";
     }
     text_ += all + "\r\n";
   }
@@ -140,6 +144,68 @@ class RemovalLog {
   std::string text_;
   long count_ = 0;
 };
+
+// Rewrites the table T (open exclusively, no index open) whole: EACH sees every record's bytes
+// (deletion mark first) with its number and may change them in place; then, with PACK, records
+// that carry the deletion mark are left out. The new file is written beside the old one and
+// renamed over it, so a stop leaves the old table or the new one; nothing is written when no
+// record changed. T must be closed afterwards (it still holds the old file). Answers whether the
+// table was written.
+bool rewrite_records(Table& t, const std::function<void(std::string& rec, uint32_t recno)>& each,
+                     const std::function<bool()>& pack = {}) {
+  const std::string file = os::read_file(t.path());
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(file[at]) |
+                                                           (static_cast<unsigned char>(file[at + 1]) << 8)); };
+  auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  if (file.size() < 32) throw StepFailed{"The table " + t.path().filename().string() + " is damaged."};
+  const uint32_t count = u32(4), hdr = u16(8), len = u16(10);
+  if (hdr < 33 || len == 0 || file.size() < static_cast<uint64_t>(hdr) + static_cast<uint64_t>(count) * len)
+    throw StepFailed{"The table " + t.path().filename().string() + " is damaged."};
+  std::string out = file.substr(0, hdr);
+  out.reserve(file.size() + 1);
+  bool changed = false;
+  std::string rec;
+  for (uint32_t r = 1; r <= count; ++r) {
+    const std::string_view old(file.data() + hdr + static_cast<size_t>(r - 1) * len, len);
+    rec.assign(old);
+    each(rec, r);
+    if (rec != old) changed = true;
+    out += rec;
+  }
+  uint32_t kept = count;
+  if (pack && pack()) {
+    size_t w = hdr;
+    kept = 0;
+    for (size_t at = hdr; at < out.size(); at += len) {
+      if (out[at] == '*') continue;
+      if (w != at) out.replace(w, len, out, at, len);
+      w += len;
+      ++kept;
+    }
+    out.resize(w);
+    if (kept != count) changed = true;
+  }
+  if (!changed) return false;
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put32(4, kept);
+  put32(16, u32(16) + 1);  // the write counter: indexes of the old content are stale
+  out += '\x1a';
+  os::write_atomic(t.path(), out);
+  return true;
+}
+
+// Writes V into field I of the record bytes REC, cut or padded to the field's width.
+void put(const Table& t, std::string& rec, int i, std::string_view v) {
+  const table::Field& f = t.fields()[static_cast<size_t>(i)];
+  rec.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.len), fit(v, static_cast<size_t>(f.len)));
+}
+
+std::string_view field_of(const Table& t, std::string_view rec, int i) {
+  const table::Field& f = t.fields()[static_cast<size_t>(i)];
+  return rec.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.len));
+}
 
 class Run {
  public:
@@ -269,99 +335,89 @@ class Run {
     RemovalLog log(app_);
     const long count = static_cast<long>(na.reccount());
     Dots d = dots_for(count, 3, 38);
-    for (uint32_t r = 1; r <= static_cast<uint32_t>(count); ++r) {
-      na.go_to(r);
+    auto rank = [](std::string_view l) {
+      switch (l.empty() ? ' ' : l[0]) {
+        case 'A': case 'N': case 'D': return 1;
+        case 'F': return 2;
+        case 'E': return 3;
+        case 'P': return 4;
+        case 'G': return 5;
+        case ' ': return 7;
+        default: return 6;
+      }
+    };
+    rewrite_records(na, [&](std::string& rec, uint32_t) {
       ++out_.read;
       tick(d, out_.read);
-      const std::string mcode = rtrim(bytes(na, f.mcode));
-      if (mcode.empty() || mcode.find(' ') != std::string::npos || blank(bytes(na, f.name))) {
-        if (!na.deleted()) na.delete_record();
-        log.add(na);
-        continue;
+      auto at = [&](int i) { return field_of(na, rec, i); };
+      const std::string mcode = rtrim(at(f.mcode));
+      if (mcode.empty() || mcode.find(' ') != std::string::npos || blank(at(f.name))) {
+        rec[0] = '*';
+        log.add(na.fields(), rec);
+        return;
       }
-      std::vector<std::pair<int, Value>> set;
-      auto put = [&](int i, const std::string& v) {
-        if (bytes(na, i) != fit(v, static_cast<size_t>(na.fields()[static_cast<size_t>(i)].len)))
-          set.emplace_back(i, Value(v));
-      };
-      for (int s : f.stat) put(s, "  ");
-      put(f.notes, "N");
+      for (int st : f.stat) put(na, rec, st, "  ");
+      put(na, rec, f.notes, "N");
       {
-        std::string_view pc = bytes(na, f.pcode);
-        size_t at = pc.find_first_not_of(' ');
-        put(f.pcode, at == std::string_view::npos ? std::string() : std::string(pc.substr(at)));
+        std::string_view pc = at(f.pcode);
+        size_t p = pc.find_first_not_of(' ');
+        put(na, rec, f.pcode, p == std::string_view::npos ? std::string() : std::string(pc.substr(p)));
       }
-      const std::string pe(bytes(na, f.per_ent));
-      put(f.per_ent, pe == "P" || pe == "E" ? pe : "P");
+      const std::string pe(at(f.per_ent));
+      put(na, rec, f.per_ent, pe == "P" || pe == "E" ? pe : "P");
       // Line order, and the kind letters of the lines as they will stand.
       names::CommLines lines;
-      for (int k = 0; k < 7; ++k) lines[static_cast<size_t>(k)] = std::string(bytes(na, f.comm[k]));
-      auto rank = [](const std::string& l) {
-        const char c = l.empty() ? ' ' : l[0];
-        switch (c) {
-          case 'A': case 'N': case 'D': return 1;
-          case 'F': return 2;
-          case 'E': return 3;
-          case 'P': return 4;
-          case 'G': return 5;
-          case 'C': return 6;
-          case ' ': return 7;
-          default: return 6;
-        }
-      };
+      for (int k = 0; k < 7; ++k) lines[static_cast<size_t>(k)] = std::string(at(f.comm[k]));
       bool ordered = true;
       for (int k = 1; k < 7 && ordered; ++k)
         ordered = rank(lines[static_cast<size_t>(k - 1)]) <= rank(lines[static_cast<size_t>(k)]);
       if (!ordered) {
-        names::SortedComms sorted = names::sort_comm_lines(lines, lines);
-        lines = sorted.lines;
-        for (int k = 0; k < 7; ++k) put(f.comm[k], lines[static_cast<size_t>(k)]);
+        lines = names::sort_comm_lines(lines, lines).lines;
+        for (int k = 0; k < 7; ++k) put(na, rec, f.comm[k], lines[static_cast<size_t>(k)]);
       }
       std::string comms;
       for (const auto& l : lines) comms += l.empty() ? ' ' : l[0];
-      put(f.comms, comms);
+      put(na, rec, f.comms, comms);
       // The name and address lines closed up.
-      std::array<std::string, 5> block = {std::string(bytes(na, f.name)), std::string(bytes(na, f.addr[0])),
-                                          std::string(bytes(na, f.addr[1])), std::string(bytes(na, f.addr[2])),
-                                          std::string(bytes(na, f.addr[3]))};
+      std::array<std::string, 5> block = {std::string(at(f.name)), std::string(at(f.addr[0])), std::string(at(f.addr[1])),
+                                          std::string(at(f.addr[2])), std::string(at(f.addr[3]))};
       names::close_up_lines({&block[0], &block[1], &block[2], &block[3], &block[4]});
-      put(f.name, block[0]);
-      for (int k = 0; k < 4; ++k) put(f.addr[k], block[static_cast<size_t>(k + 1)]);
+      put(na, rec, f.name, block[0]);
+      for (int k = 0; k < 4; ++k) put(na, rec, f.addr[k], block[static_cast<size_t>(k + 1)]);
 
-      const std::string aok(bytes(na, f.aok));
-      if (real_status(aok) && !na.deleted()) {
+      const std::string aok(at(f.aok));
+      if (real_status(aok) && rec[0] != '*') {
         ++out_.checked;
         for (int k = 0; k < 3; ++k) {
-          std::string a(bytes(na, f.alias[k]));
-          if (!blank(a)) aliases_.push_back({a, std::string(bytes(na, f.mcode)), aok == "D" ? "d" : "y"});
+          std::string a(at(f.alias[k]));
+          if (!blank(a)) aliases_.push_back({a, std::string(at(f.mcode)), aok == "D" ? "d" : "y"});
         }
       }
-      if (aok == "n") ++out_.obsolete;
-      if (!set.empty()) na.replace_at(set);
-    }
+      if (aok == "n") {
+        ++out_.obsolete;
+        rec[0] = '*';  // left out when the table is packed
+      }
+    }, [&] {
+      // Packed only when there is something to remove; otherwise the marks of obsolete alias
+      // records are not written either.
+      return log.count() > 0 || out_.obsolete > 0;
+    });
+    na.close();
     out_.removed = log.count();
     os::write_atomic(app_.cwd / "krev-na1.txt", log.text());
     if (out_.removed > 0) output::kr_fb2(app_, "krev-na1.txt", "N&A invalid entries");
     say(3, 40, "........ " + std::to_string(out_.checked) + " records checked");
-    if (out_.removed > 0 || out_.obsolete > 0) {
-      for (uint32_t r = 1; r <= na.reccount(); ++r) {
-        na.go_to(r);
-        if (bytes(na, f.aok) == "n" && !na.deleted()) na.delete_record();
-      }
-      na.pack();
-    }
-    na.close();
   }
 
   // ---- Step 3 ---------------------------------------------------------------------------
 
-  void na_indexes() {
+  void na_indexes(bool shown = true) {
     Table na(in_folder(app_, "krevN&A.dbf"), true, "Na");
-    say(5, 0, "reindexing file KREVN&A  on MCODE");
+    if (shown) say(5, 0, "reindexing file KREVN&A  on MCODE");
     na.index_on(names::kNaIndex1, app_.cwd / "krevN&A1.idx");
-    say(5, 33, " .............. and on PCODE");
+    if (shown) say(5, 33, " .............. and on PCODE");
     na.index_on(names::kNaIndex2, app_.cwd / "krevN&A2.idx");
-    say(5, 61, ", and on ADDR4");
+    if (shown) say(5, 61, ", and on ADDR4");
     na.index_on(names::kNaIndex3, app_.cwd / "krevN&A3.idx");
     na.close();
   }
@@ -539,27 +595,24 @@ class Run {
     const int t_mcode = slot(tr, "mcode"), t_stat = slot(tr, "stat");
     const long count = static_cast<long>(tr.reccount());
     Dots d = dots_for(count, 12, 38);
-    for (uint32_t r = 1; r <= static_cast<uint32_t>(count); ++r) {
+    const bool written = rewrite_records(tr, [&](std::string& rec, uint32_t r) {
       tick(d, r);
-      tr.go_to(r);
-      auto it = at.find(std::string(bytes(tr, t_mcode)));
-      std::vector<std::pair<int, Value>> set;
-      auto put = [&](int i, std::string v) {
-        const auto& fl = tr.fields()[static_cast<size_t>(i)];
-        v = fit(v, static_cast<size_t>(fl.len));
-        if (bytes(tr, i) != v) set.emplace_back(i, Value(v));
-      };
+      auto it = at.find(std::string(field_of(tr, rec, t_mcode)));
       if (it != at.end() && it->second != 0) {
         na.go_to(it->second);
-        for (int k = 0; k < 8; ++k) put(tr_slot[k], std::string(bytes(na, na_slot[k])));
+        for (int k = 0; k < 8; ++k) put(tr, rec, tr_slot[k], bytes(na, na_slot[k]));
       } else {
-        for (int k = 0; k < 8; ++k) put(tr_slot[k], k == 3 ? "N" : "");
+        for (int k = 0; k < 8; ++k) put(tr, rec, tr_slot[k], k == 3 ? "N" : "");
       }
-      put(t_stat, "");
-      if (!set.empty()) tr.replace_at(set);
-    }
+      put(tr, rec, t_stat, "");
+    });
     tr.close();
     na.close();
+    if (written) {
+      Table t(in_folder(app_, "krevtr.dbf"), true, "Tr");
+      t.index_on(table::standard_index_key("krevtr")->key, app_.cwd / "krevtr.idx");
+      t.close();
+    }
   }
 
   // ---- Step 9 ---------------------------------------------------------------------------
@@ -584,10 +637,12 @@ class Run {
     say(8, 13, "Updating TRANsactions to stat-date ");
     say(8, 48, v.text("m_sta_dmmy"));
     say(10, 0, "            at 00001  of 99999");
+    // Opened exclusively: the run needs the folder to itself, and a shared table pays for a
+    // lock and a look at the header on every write.
     std::optional<Table> holder;
-    Table& na = open_na_indexed(holder, false);
-    Table tr(in_folder(app_, "krevtr.dbf"), false, "Tr");
-    Table pa(in_folder(app_, "krevpa.dbf"), false, "Pa");
+    Table& na = open_na_indexed(holder, true);
+    Table tr(in_folder(app_, "krevtr.dbf"), true, "Tr");
+    Table pa(in_folder(app_, "krevpa.dbf"), true, "Pa");
     pa.open_index({app_.cwd / "krevpa.idx"});
     pa.set_order(1);
     transactions::DuesSettings s;
@@ -614,47 +669,59 @@ class Run {
     Table& na = open_na_indexed(holder, true);
     const NaSlots f(na);
     const auto at = real_records(na, f);
-    Table nt(in_folder(app_, "krevnt.dbf"), true, "Nt");
-    nt.open_index({app_.cwd / "krevnt.idx"});
-    const int m = slot(nt, "mcode"), n = slot(nt, "note");
+    // The status of each real record, read once.
+    std::unordered_map<uint32_t, char> status;
+    status.reserve(at.size());
+    for (const auto& [code, r] : at) {
+      if (r == 0) continue;
+      na.go_to(r);
+      status.emplace(r, bytes(na, f.aok)[0]);
+    }
+    // The notes rewritten whole without the removed ones; the index is built once at the end.
+    bool any_removed = false;
     auto weight = [](char c) { return c == 'P' ? 3 : c == '!' ? 2 : c == 'Y' ? 1 : 0; };
     std::unordered_map<uint32_t, char> flag;
-    bool any_removed = false;
-    for (uint32_t r = 1; r <= nt.reccount(); ++r) {
-      nt.go_to(r);
-      if (nt.deleted()) continue;
-      auto it = at.find(std::string(bytes(nt, m)));
-      bool keep = false;
-      if (it != at.end() && it->second != 0) {
-        na.go_to(it->second);
-        std::string_view aok = bytes(na, f.aok);
-        if (aok == "Y" || aok == "N") {
-          keep = true;
-          std::string_view note = bytes(nt, n);
-          char c = note.substr(0, 10) == "patron of " ? 'P' : note.find('!') != std::string_view::npos ? '!' : 'Y';
-          char& best = flag.try_emplace(it->second, 'N').first->second;
-          if (weight(c) > weight(best)) best = c;
+    {
+      Table nt(in_folder(app_, "krevnt.dbf"), true, "Nt");
+      const int m = slot(nt, "mcode"), n = slot(nt, "note");
+      rewrite_records(nt, [&](std::string& rec, uint32_t) {
+        if (rec[0] == '*') return;
+        auto it = at.find(std::string(field_of(nt, rec, m)));
+        if (it != at.end() && it->second != 0) {
+          const char aok = status[it->second];
+          if (aok == 'Y' || aok == 'N') {
+            std::string_view note = field_of(nt, rec, n);
+            char c = note.substr(0, 10) == "patron of " ? 'P' : note.find('!') != std::string_view::npos ? '!' : 'Y';
+            char& best = flag.try_emplace(it->second, 'N').first->second;
+            if (weight(c) > weight(best)) best = c;
+            return;
+          }
         }
-      }
-      if (!keep) {
-        nt.delete_record();
+        rec[0] = '*';
         ++out_.notes_removed;
         any_removed = true;
-      }
+      }, [&] { return any_removed; });
+      nt.close();
     }
-    // Every real N&A's indicator: N unless a note raised it (step 2 set N, the engine's patron
-    // notes may have raised it meanwhile; the notes decide).
-    for (uint32_t r = 1; r <= na.reccount(); ++r) {
-      na.go_to(r);
-      if (na.deleted() || !real_status(bytes(na, f.aok))) continue;
-      auto it = flag.find(r);
-      const std::string want(1, it == flag.end() ? 'N' : it->second);
-      if (bytes(na, f.notes) != want) na.replace_at({{f.notes, Value(want)}});
+    {
+      Table nt(in_folder(app_, "krevnt.dbf"), true, "Nt");
+      if (nt.reccount() == 0) nt.append({{"mcode", Value("......")}});
+      nt.index_on(table::standard_index_key("krevnt")->key, app_.cwd / "krevnt.idx");
+      nt.close();
     }
-    if (any_removed) nt.pack();
-    if (nt.reccount() == 0) nt.append({{"mcode", Value("......")}});
-    nt.close();
     na.close();
+    // Every real N&A's indicator: N unless a note raised it (step 2 set N, the engine's patron
+    // notes may have raised it meanwhile; the notes decide). The table is rewritten whole and
+    // its indexes built again.
+    Table plain(in_folder(app_, "krevN&A.dbf"), true, "Na");
+    const bool written = rewrite_records(plain, [&](std::string& rec, uint32_t r) {
+      auto st = status.find(r);
+      if (st == status.end()) return;
+      auto it = flag.find(r);
+      put(plain, rec, f.notes, std::string(1, it == flag.end() ? 'N' : it->second));
+    });
+    plain.close();
+    if (written) na_indexes(false);
   }
 
   // ---- Step 11 --------------------------------------------------------------------------
