@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <sstream>
 
+#include "dates/dates_screen.h"
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/value/text.h"
+#include "shell/hooks.h"
 #include "shell/settings.h"
 #include "shell/test_folder.h"
 #include "ui/colours.h"
@@ -195,6 +197,35 @@ TEST_F(MainMenu, RRunsReindexAndCheckAndTheMenuComesBack) {
   EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
   EXPECT_EQ(s_.app().vars.text("m_rein_dmy"), s_.app().vars.text("m_dmmy"));
   EXPECT_FALSE(fs::exists(folder_ / "krev-fx1.run"));
+}
+
+// A stat-date changed on the dates screen runs reindex and check through the program's hooks,
+// which adopts it; the same stat-date again runs nothing.
+TEST_F(MainMenu, AChangedStatDateOnTheDatesScreenRunsReindexAndCheck) {
+  testing::add_na(folder_, "SMITJ1", "");
+  auto dates = [&](const std::string& keys) {
+    s_.keys(keys);
+    return s_.run([&](ui::App& app) {
+      install_program_hooks(app);
+      app.ring_bell = [](ui::App&) {};
+      app.cwd = folder_;
+      app.vars.release_all();
+      read_global_settings(app);
+      read_folder_file_adding(app);
+      dates::dates_screen(app, "Ask", testing::test_today());
+    });
+  };
+  auto r = dates("N{Enter}30apr14{Enter}");
+  ASSERT_TRUE(r.finished) << s_.dump();
+  EXPECT_TRUE(s_.showed("Reindexing files"));
+  EXPECT_EQ(s_.app().vars.text("m_sta_yymd"), "20140430");
+  EXPECT_TRUE(fs::exists(folder_ / "krev-na1.txt"));
+  fs::remove(folder_ / "krev-na1.txt");
+  s_.app().save_settings(s_.app());
+  auto r2 = dates("N{Enter}{Enter}{Enter}");
+  ASSERT_TRUE(r2.finished) << s_.dump();
+  EXPECT_FALSE(s_.showed("Reindexing files"));
+  EXPECT_FALSE(fs::exists(folder_ / "krev-na1.txt"));
 }
 
 TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
