@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "names/na_table.h"
@@ -272,6 +274,24 @@ TEST_F(ReindexTest, TheLeastCheckFlagsSuspectsAndClearsCleanRecords) {
   EXPECT_TRUE(s_.showed("It contains 2 line(s) of \"Suspect N&A records\""));
 }
 
+// A table that another copy holds stops the run with a message; nothing is lost, and once the
+// table is free the run goes through.
+TEST_F(ReindexTest, ATableHeldElsewhereStopsTheRunAndItRunsAgainLater) {
+  add_na({"SMITJ1", "Y", "John SMITH"});
+  add_tran("SMITJ1");
+  {
+    Table held(dir_ / "krevtr.dbf", false, "Held");
+    ReindexResult r = run("{Enter}{Enter}");
+    EXPECT_FALSE(r.completed);
+    EXPECT_TRUE(s_.showed("Reindex and check stopped")) << s_.dump();
+    EXPECT_TRUE(reindex_pending(s_.app()));
+    EXPECT_NE(s_.app().vars.text("m_rein_dmy"), "01jun14");
+  }
+  ReindexResult r = run("{Enter}");
+  EXPECT_TRUE(r.completed);
+  EXPECT_FALSE(reindex_pending(s_.app()));
+}
+
 // A run stopped at any write (the disk fills, the power goes) leaves tables that open, and its
 // mark, so the next open runs it again; that run ends as a run that was never stopped.
 TEST_F(ReindexTest, ARunStoppedAtAnyWriteLeavesOpenTablesAndRunsAgain) {
@@ -292,20 +312,25 @@ TEST_F(ReindexTest, ARunStoppedAtAnyWriteLeavesOpenTablesAndRunsAgain) {
     want_notes = notes_of("DELEM1");
   }
   int stopped = 0;
-  // The first write is the run's mark: a run that cannot write it changes nothing.
+  // The disk fills at a write, or the power goes at one (what was not flushed is lost). The
+  // first write is the run's mark: a run that cannot write it changes nothing.
+  for (bool power : {false, true})
   for (int n = 2; n < 400; n += 7) {
     fs::remove_all(dir_);
     fs::copy(clean, dir_);
     os::FaultEnv env;
     {
       os::ScopedEnv use(env);
-      env.fail(os::FaultEnv::Op::write, n, ENOSPC, true, dir_.filename().string());
+      if (power) env.power_off_at(os::FaultEnv::Op::write, n, dir_.filename().string());
+      else env.fail(os::FaultEnv::Op::write, n, ENOSPC, true, dir_.filename().string());
       ReindexResult r = run("{Enter}{Enter}{Enter}");
       if (r.completed) break;
       ++stopped;
     }
+    if (power) env.drop_unsynced();
     env.heal();
     ASSERT_TRUE(reindex_pending(s_.app())) << "write " << n;
+    fs::copy(dir_, dir_.parent_path() / ("STOP" + std::to_string(n) + (power ? "p" : "")));
     for (const char* t : {"krevN&A.dbf", "krevtr.dbf", "krevpa.dbf", "krevnt.dbf"})
       EXPECT_NO_THROW(Table(dir_ / t, true, "T").close()) << t << " after write " << n;
     ReindexResult again = run("{Enter}{Enter}");
@@ -314,6 +339,26 @@ TEST_F(ReindexTest, ARunStoppedAtAnyWriteLeavesOpenTablesAndRunsAgain) {
     EXPECT_EQ(notes_of("DELEM1"), want_notes) << "write " << n;
   }
   EXPECT_GT(stopped, 3);
+  // Another dBase reader opens every table a stopped run left.
+  if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0) return;
+  const fs::path script = dir_.parent_path() / "read.py";
+  os::write_atomic(script,
+                   "import sys, glob, dbfread\n"
+                   "for p in sorted(glob.glob(sys.argv[1] + '/STOP*/*.dbf')):\n"
+                   "  try:\n"
+                   "    t = dbfread.DBF(p, encoding='cp437', load=True, char_decode_errors='strict')\n"
+                   "    print('ok', len(t.records))\n"
+                   "  except Exception as e:\n"
+                   "    print('UNREADABLE', p, type(e).__name__, e)\n");
+  const std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + dir_.parent_path().string() + "'";
+  FILE* f = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string all;
+  char buf[4096];
+  while (size_t k = std::fread(buf, 1, sizeof buf, f)) all.append(buf, k);
+  ::pclose(f);
+  EXPECT_EQ(all.find("UNREADABLE"), std::string::npos) << all;
+  EXPECT_NE(all.find("ok"), std::string::npos);
 }
 
 }  // namespace
