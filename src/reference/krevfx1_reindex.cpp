@@ -850,9 +850,10 @@ long check_na_table(ui::App& app, Table& na) {
       problem = true;
       line(code, name, " - mcode");
     }
+    // The flag is added, never taken away: the greeting and state tests that this check leaves
+    // out may be what set it.
     const bool flagged = flags.find(":?:") != std::string::npos;
-    if (!problem && flagged) flags = names::krevfl05(std::string(flags).replace(flags.find(":?:"), 3, ":"), tc);
-    else if (problem && !flagged && flags.size() <= 28) flags = names::krevfl05(flags + ":?:", tc);
+    if (problem && !flagged && flags.size() <= 28) flags = names::krevfl05(flags + ":?:", tc);
     if (fit(flags, 30) != bytes(na, f.flags)) set.emplace_back(f.flags, Value(flags));
     if (!set.empty()) na.replace_at(set);
   }

@@ -259,7 +259,7 @@ TEST_F(ReindexTest, AWorksheetTheUserSavedIsMovedAsideAndTheRestDeleted) {
   EXPECT_TRUE(s_.showed("krevtel.csv was saved after it was written and is kept as krevtel_2.csv."));
 }
 
-TEST_F(ReindexTest, TheLeastCheckFlagsSuspectsAndClearsCleanRecords) {
+TEST_F(ReindexTest, TheLeastCheckFlagsSuspectsAndKeepsFlagsItCannotJudge) {
   add_na({"SMITJ1", "Y", "John and Mary SMITH"});
   add_na({"JONEA1", "Y", "Ann JONES", "", ":?:"});
   add_na({"sm$th1", "Y", "Odd code"});
@@ -267,7 +267,7 @@ TEST_F(ReindexTest, TheLeastCheckFlagsSuspectsAndClearsCleanRecords) {
   ASSERT_TRUE(r.completed);
   EXPECT_EQ(r.suspects, 2);
   EXPECT_NE(na_field("SMITJ1", "flags").find(":?:"), std::string::npos);
-  EXPECT_EQ(na_field("JONEA1", "flags").find(":?:"), std::string::npos);
+  EXPECT_NE(na_field("JONEA1", "flags").find(":?:"), std::string::npos);  // kept: not this check's to clear
   const std::string log = file("krev-na2.txt");
   EXPECT_NE(log.find("SMITJ1 John and Mary SMITH"), std::string::npos);
   EXPECT_NE(log.find(" - mcode"), std::string::npos);
