@@ -220,7 +220,7 @@ class Run {
       timed("first pass over the N&As", [&] { first_pass(); });
       timed("N&A indexes", [&] { na_indexes(); });
       timed("alias records", [&] { alias_records(); });
-      timed("notes: patron lines out, index", [&] { notes_prepare(); });
+      timed("notes: patron lines out", [&] { notes_prepare(); });
       timed("folder indexes", [&] { folder_indexes(); });
       timed("home indexes", [&] { home_indexes(); });
       timed("TRAN refresh", [&] { tran_refresh(); });
@@ -529,7 +529,8 @@ class Run {
       }
     }
     if (any) nt.pack();
-    nt.index_on(table::standard_index_key("krevnt")->key, app_.cwd / "krevnt.idx");
+    // The index is built once, by the notes pass after the status update; until then an open
+    // that needs it (the payers' notes of the dues engine) finds it stale and builds it itself.
     nt.close();
   }
 

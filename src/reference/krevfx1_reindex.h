@@ -12,7 +12,7 @@
 //      holds a blank, an empty name) marked and logged; fields normalised; alias rows gathered
 //   3  the three N&A indexes built
 //   4  alias records made or set from tempaL1;  5  alias records no field backs made obsolete
-//   6  "patron of " notes and the placeholder removed, the notes index built
+//   6  "patron of " notes and the placeholder removed (the notes index is built in step 10)
 //   7  the folder's indexes built, then the home indexes (krevfx2)
 //   8  the TRANs' copies of N&A fields refreshed
 //   9  krevfx3: the stat-date adopted, the dues engine over every TRAN (it revives a deleted
