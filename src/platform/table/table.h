@@ -173,6 +173,15 @@ class Table : public expr::Env {
   Index* ctl() const { return order_ > 0 ? indexes_[order_ - 1].get() : nullptr; }
   Index::It position(Index& ix);  // the current record's entry in IX
   std::vector<std::string> keys_of(std::string_view rec, uint32_t recno) const;
+  // Which open indexes a write of the fields VALUES can move: those whose key text names one
+  // of them (a key that names none of them is the same before and after the write).
+  std::vector<bool> keys_touched(const std::vector<std::pair<int, Value>>& values) const;
+  struct KeyNames {
+    const Index* index = nullptr;
+    std::string key;
+    std::vector<std::string> names;
+  };
+  mutable std::vector<KeyNames> key_names_;  // by the place of each open index
   void write_fields(const std::vector<std::pair<int, Value>>& values);
   std::vector<std::pair<int, Value>> resolve(const std::vector<std::pair<std::string, Value>>& v) const;
   void encode_into(std::string& rec, int i, const Value& v);
