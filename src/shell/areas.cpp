@@ -1,6 +1,8 @@
 #include "shell/areas.h"
 
 #include "reference/housekeeping.h"
+#include "reference/krevfx1_reindex.h"
+#include "shell/hooks.h"
 #include "dates/dates_screen.h"
 #include "interchange/kr_imex1.h"
 #include "names/krevna0_na_screen.h"
@@ -20,7 +22,7 @@ std::vector<Area> areas() {
       {'H', "krev90a", "Housekeeping is", [](ui::App& app) { reference::krev90a(app); }},
       {'I', "kr_imex1", "Importing and exporting are", [](ui::App& app) { interchange::kr_imex1(app); }},
       {'N', "krevna0", "Names & Addresses are", [](ui::App& app) { names::krevna0(app); }},
-      {'R', "krevfx1", "Reindex and check are", {}},
+      {'R', "krevfx1", "Reindex and check are", [](ui::App& app) { reference::krevfx1(app, reindex_hooks()); }},
       {'T', "krev70a", "Transactions are", [](ui::App& app) { transactions::krev70a(app); }},
       {'W', "kr_w0", "Website processing is", {}},
   };

@@ -12,6 +12,7 @@
 #include "platform/os/files.h"
 #include "names/patron_notes.h"
 #include "output/print_files.h"
+#include "reference/home_index.h"
 #include "shell/kr_help2.h"
 #include "shell/settings.h"
 #include "transactions/krev70a_tran_screen.h"
@@ -76,6 +77,12 @@ void set_bell(ui::App& app, const std::optional<fs::path>& player) {
   }
 }
 
+reference::ReindexHooks reindex_hooks() {
+  reference::ReindexHooks h;
+  h.home_indexes = [](ui::App& a) { reference::krevfx2(a); };
+  return h;
+}
+
 void install_program_hooks(ui::App& app) {
   const char* path = std::getenv("PATH");
   set_bell(app, find_sound_player(path ? path : ""));
@@ -83,6 +90,7 @@ void install_program_hooks(ui::App& app) {
   app.flush_tables = [](ui::App& a) { a.tables.flush(); };
   app.save_settings = [](ui::App& a) { krev09a(a); };
   app.end_print_file = output::end_print_file;
+  app.reindex_and_check = [](ui::App& a) { reference::krevfx1(a, reindex_hooks()); };
   ui::install_help_key(app);
   ui::install_calendar_and_calculator(app);
   // The dues engine and TRAN modify keep the payers' "patron of" notes through the names side.

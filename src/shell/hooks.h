@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "reference/krevfx1_reindex.h"
 #include "ui/app.h"
 
 namespace krev::shell {
@@ -22,6 +23,11 @@ std::optional<std::filesystem::path> find_sound_player(const std::string& search
 // otherwise the back end's beep. The player is started with an argument vector, never through
 // a shell, with its output discarded, and waited for.
 void set_bell(ui::App& app, const std::optional<std::filesystem::path>& player);
+
+// What reindex and check takes from the subsystems around it: the payers' "patron of" note
+// keeping for the dues engine, the N&A check and the home index rebuild (empty members take
+// the run's own ways until those routines exist).
+reference::ReindexHooks reindex_hooks();
 
 
 }  // namespace krev::shell

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <sstream>
 
+#include "dates/dates_screen.h"
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/value/text.h"
+#include "shell/hooks.h"
 #include "shell/settings.h"
 #include "shell/test_folder.h"
 #include "ui/colours.h"
@@ -179,6 +181,53 @@ TEST_F(MainMenu, TheLastReindexKeepsItsCentury) {
   }
 }
 
+// R runs reindex and check over the folder with its progress and comes back to the menu; the
+// date of the last run is the working date, and a removed record is reported.
+TEST_F(MainMenu, RRunsReindexAndCheckAndTheMenuComesBack) {
+  testing::add_na(folder_, "SMITJ1", "");
+  testing::add_na(folder_, "AB CD1", "");
+  auto r = menu("r");
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_TRUE(s_.showed("Reindexing files"));
+  EXPECT_TRUE(s_.showed("Checking/removing invalid N&A records"));
+  EXPECT_TRUE(s_.showed("records checked"));
+  EXPECT_TRUE(s_.contains("It contains 1 line(s) of \"Invalid N&A records\"")) << s_.dump();
+  auto r2 = menu("r ");
+  ASSERT_TRUE(r2.script_ended);
+  EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
+  EXPECT_EQ(s_.app().vars.text("m_rein_dmy"), s_.app().vars.text("m_dmmy"));
+  EXPECT_FALSE(fs::exists(folder_ / "krev-fx1.run"));
+}
+
+// A stat-date changed on the dates screen runs reindex and check through the program's hooks,
+// which adopts it; the same stat-date again runs nothing.
+TEST_F(MainMenu, AChangedStatDateOnTheDatesScreenRunsReindexAndCheck) {
+  testing::add_na(folder_, "SMITJ1", "");
+  auto dates = [&](const std::string& keys) {
+    s_.keys(keys);
+    return s_.run([&](ui::App& app) {
+      install_program_hooks(app);
+      app.ring_bell = [](ui::App&) {};
+      app.cwd = folder_;
+      app.vars.release_all();
+      read_global_settings(app);
+      read_folder_file_adding(app);
+      dates::dates_screen(app, "Ask", testing::test_today());
+    });
+  };
+  auto r = dates("N{Enter}30apr14{Enter}");
+  ASSERT_TRUE(r.finished) << s_.dump();
+  EXPECT_TRUE(s_.showed("Reindexing files"));
+  EXPECT_EQ(s_.app().vars.text("m_sta_yymd"), "20140430");
+  EXPECT_TRUE(fs::exists(folder_ / "krev-na1.txt"));
+  fs::remove(folder_ / "krev-na1.txt");
+  s_.app().save_settings(s_.app());
+  auto r2 = dates("N{Enter}{Enter}{Enter}");
+  ASSERT_TRUE(r2.finished) << s_.dump();
+  EXPECT_FALSE(s_.showed("Reindexing files"));
+  EXPECT_FALSE(fs::exists(folder_ / "krev-na1.txt"));
+}
+
 TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
   struct Case {
     const char* key;
@@ -189,7 +238,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
       {"c", " The Cen-&-Flags menu is not available in this version."},
       {"h", nullptr},  // the housekeeping menu is built
       {"i", nullptr},  // the import and export screen is built
-      {"r", " Reindex and check are not available in this version."},
+      {"r", nullptr},  // reindex and check is built
       {"W", " Website processing is not available in this version."},
   };
   for (const auto& c : cases) {

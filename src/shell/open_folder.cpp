@@ -7,6 +7,11 @@
 #include "platform/os/files.h"
 #include "platform/table/table.h"
 #include "platform/settings/mem_file.h"
+#include "reference/home_index.h"
+#include "reference/krevfx1_reindex.h"
+#include "shell/install_merges.h"
+#include "shell/upgrades.h"
+#include "shell/hooks.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "output/catalogue.h"
@@ -71,26 +76,18 @@ bool upgrade_mode(const ui::App& app) {
   return !fs::exists(output::catalogue_index_path(app.home), ec);
 }
 
-// The steps of the open that come with the structure upgrades, the installation merges and
-// the home index rebuild. Each is called at its place; those not built yet do nothing.
+// The home index rebuild of upgrade mode; the structure upgrades and the installation merges
+// are in upgrades.h and install_merges.h.
 void rebuild_home_indexes(ui::App& app) {
-  // Of the home indexes, the catalogue's is rebuilt now, which ends upgrade mode.
+  // Every home index (krevfx2); the catalogue's ends upgrade mode.
+  reference::HomeIndexResult r = reference::krevfx2(app);
+  for (const std::string& f : r.failed) ui::kr_pop_e(app, "A home index cannot be rebuilt: " + f);
   try {
     output::ensure_catalogue(app.home);
   } catch (const std::exception& e) {
     ui::kr_pop_e(app, std::string("The catalogue index cannot be rebuilt: ") + e.what());
   }
 }
-void upgrade_folder_tables(ui::App&) {}
-void add_catalogue_rows_z4(ui::App&) {}
-void rename_old_postcode_file(ui::App&) {}
-void take_in_user_documents(ui::App&) {}
-void merge_old_catalogue(ui::App&) {}
-void purge_catalogue(ui::App&) {}
-void merge_noise_words(ui::App&) {}
-void merge_postal_divisions(ui::App&) {}
-void merge_time_zones(ui::App&) {}
-void upgrade_catalogue_structure(ui::App&) {}
 
 // A folder that has never had a unique id starts at AA000, and the tally's "  ?" row gets its
 // description.
@@ -234,6 +231,9 @@ void open_folder(ui::App& app, const std::string& folder, const std::vector<Area
   printing_values(app);
   ui::kr_fdel(app, "\\krev02\\kr_prn kr_prn kr_prn_n.idx");
   upgrade_catalogue_structure(app);
+  // A reindex and check that did not end (stopped by an error, a crash or a killed program)
+  // runs again now, so no status it had blanked stays blank.
+  if (reference::reindex_pending(app)) reference::krevfx1(app, reindex_hooks());
 
   // Set the dates, save the settings and run the main menu.
   const Date now = today();

@@ -105,7 +105,11 @@ struct DuesRunSummary {
   // TRANs left unchanged because their lines are bad input: "mcode/cat: the reason".
   std::vector<std::string> errors;
 };
+// PROGRESS, when given, is called with the record number and the record count of TR every
+// PROGRESS_EVERY records and after the last one.
 DuesRunSummary run_all_dues(table::Table& tr, table::Table& pa, table::Table* na,
-                            const DuesSettings& settings);
+                            const DuesSettings& settings,
+                            const std::function<void(long recno, long count)>& progress = {},
+                            long progress_every = 1000);
 
 }  // namespace krev::transactions

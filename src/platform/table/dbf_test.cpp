@@ -41,6 +41,33 @@ TEST(FieldCodec, NumbersAreRoundedRightAlignedAndCheckedForWidth) {
   EXPECT_EQ(decode(narrow, "x1z").number(), 0);
 }
 
+// Numbers are written without printf where they are whole in their last decimal; the text must
+// be printf's in every case, the halves and the numbers that are not quite whole included.
+TEST(FieldCodec, NumbersWrittenDirectlyAgreeWithPrintf) {
+  const double values[] = {0,       -0.0,      0.01,     -0.01,      0.1,      19.99,   -19.99,
+                           0.125,   -0.125,    2.675,    1.005,      1e-7,     -1e-7,   99999.995,
+                           1234567.89, -999999.99, 9999999.99, 0.3 - 0.1, 100.0 / 3, 5e11, -5e11};
+  for (int dec = 0; dec <= 3; ++dec) {
+    Field f{"X", 'N', 20, dec, 1};
+    for (double v : values) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*f", dec, v);
+      std::string want = buf;
+      if (want.find_first_not_of("-0.") == std::string::npos && want[0] == '-') want = want.substr(1);
+      want = std::string(20 - want.size(), ' ') + want;
+      EXPECT_EQ(encode(f, Value(v)), want) << v << " with " << dec << " decimals";
+    }
+    for (long cents = -100000; cents <= 100000; cents += 7) {
+      const double v = static_cast<double>(cents) / 100.0;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*f", dec, v);
+      std::string want = buf;
+      if (want.find_first_not_of("-0.") == std::string::npos && want[0] == '-') want = want.substr(1);
+      ASSERT_EQ(encode(f, Value(v)), std::string(20 - want.size(), ' ') + want) << v;
+    }
+  }
+}
+
 TEST(FieldCodec, TextDatesAndLogicals) {
   Field c{"C", 'C', 5, 0, 1}, d{"D", 'D', 8, 0, 1}, l{"L", 'L', 1, 0, 1};
   EXPECT_EQ(encode(c, Value("abcdefg")), "abcde");

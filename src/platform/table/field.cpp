@@ -107,6 +107,37 @@ Value decode(const Field& f, std::string_view b) {
   }
 }
 
+namespace {
+
+// D with DEC decimals written directly, when D is within a thousandth of a unit of its last
+// decimal of a whole number of them (amounts, counts), which is every number the screens and
+// the engine write: the text is then the one printf's "%.*f" gives. False otherwise.
+bool fixed_point(double d, int dec, std::string& out) {
+  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (dec < 0 || dec > 9) return false;
+  const double scaled = d * kScale[dec];
+  if (!(std::fabs(scaled) < 1e12)) return false;
+  const double whole = std::nearbyint(scaled);
+  if (std::fabs(scaled - whole) >= 1e-3) return false;
+  long long n = static_cast<long long>(whole);
+  const bool negative = n < 0;
+  if (negative) n = -n;
+  char buf[32];
+  int at = static_cast<int>(sizeof buf);
+  int digits = 0;
+  do {
+    if (dec > 0 && digits == dec) buf[--at] = '.';
+    buf[--at] = static_cast<char>('0' + n % 10);
+    n /= 10;
+    ++digits;
+  } while (n > 0 || digits <= dec);
+  if (negative) buf[--at] = '-';
+  out.assign(buf + at, sizeof buf - static_cast<size_t>(at));
+  return true;
+}
+
+}  // namespace
+
 std::string encode(const Field& f, const Value& v) {
   const size_t w = static_cast<size_t>(f.len);
   if (!v.defined()) return std::string(w, ' ');
@@ -119,9 +150,12 @@ std::string encode(const Field& f, const Value& v) {
       if (!v.is_number()) return wrong();
       double d = v.number();
       if (!std::isfinite(d)) throw TableError("Field " + f.name + " cannot hold that number.");
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.*f", f.dec, d);
-      std::string s = buf;
+      std::string s;
+      if (!fixed_point(d, f.dec, s)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", f.dec, d);
+        s = buf;
+      }
       if (s == "-0" || (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos))
         s = s.substr(1);  // no negative zero
       if (s.size() > w)

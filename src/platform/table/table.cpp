@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "platform/os/files.h"
@@ -573,7 +574,13 @@ void Table::write_fields(const std::vector<std::pair<int, Value>>& values) {
   if (w.others_wrote()) rebuild_all();
   if (!dbf_->exclusive()) dbf_->read(recno_, rec_);  // the record as it now stands on disk
   std::string rec = rec_;
-  std::vector<std::string> before = keys_of(rec, recno_);
+  const std::vector<bool> touched = keys_touched(values);
+  std::vector<std::string> before(indexes_.size());
+  {
+    RecEnv env(*this, rec, recno_);
+    for (size_t k = 0; k < indexes_.size(); ++k)
+      if (touched[k]) before[k] = indexes_[k]->key_of(rec, env);
+  }
   try {
     for (const auto& [i, v] : values) encode_into(rec, i, v);
     dbf_->write(recno_, rec);
@@ -582,17 +589,67 @@ void Table::write_fields(const std::vector<std::pair<int, Value>>& values) {
     throw;
   }
   rec_ = rec;
-  std::vector<std::string> after = keys_of(rec, recno_);
+  RecEnv env(*this, rec, recno_);
   for (size_t k = 0; k < indexes_.size(); ++k) {
-    if (before[k] == after[k]) continue;
+    if (!touched[k]) continue;
+    std::string after = indexes_[k]->key_of(rec, env);
+    if (before[k] == after) continue;
     indexes_[k]->erase(before[k], recno_);
-    indexes_[k]->insert(after[k], recno_);
+    indexes_[k]->insert(after, recno_);
   }
+}
+
+std::vector<bool> Table::keys_touched(const std::vector<std::pair<int, Value>>& values) const {
+  std::vector<bool> out(indexes_.size(), false);
+  if (key_names_.size() != indexes_.size()) key_names_.assign(indexes_.size(), {});
+  for (size_t k = 0; k < indexes_.size(); ++k) {
+    const Index* ix = indexes_[k].get();
+    KeyNames& e = key_names_[k];
+    // Taken again whenever the index in this place is another one or has another key.
+    if (e.index != ix || e.key != ix->key_text()) {
+      e.index = ix;
+      e.key = ix->key_text();
+      e.names.clear();
+      // The names of the key text in capitals: fields, functions, aliases alike; quoted
+      // texts are passed over.
+      const std::string& key = e.key;
+      for (size_t i = 0; i < key.size();) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (std::isalpha(c) || c == '_') {
+          size_t j = i;
+          while (j < key.size() && (std::isalnum(static_cast<unsigned char>(key[j])) || key[j] == '_')) ++j;
+          e.names.push_back(ascii_upper(key.substr(i, j - i)));
+          i = j;
+        } else if (c == '"' || c == '\'' || c == '[') {
+          const char close = c == '[' ? ']' : static_cast<char>(c);
+          size_t j = key.find(close, i + 1);
+          i = j == std::string::npos ? key.size() : j + 1;
+        } else {
+          ++i;
+        }
+      }
+    }
+    for (const auto& [i, v] : values) {
+      const std::string& name = fields()[static_cast<size_t>(i)].name;
+      if (std::find(e.names.begin(), e.names.end(), name) != e.names.end()) {
+        out[k] = true;
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 void Table::replace(const std::string& field, const Value& v) { write_fields(resolve({{field, v}})); }
 
 void Table::replace(const std::vector<std::pair<std::string, Value>>& values) { write_fields(resolve(values)); }
+
+void Table::replace_at(const std::vector<std::pair<int, Value>>& values) {
+  for (const auto& [i, v] : values)
+    if (i < 0 || i >= static_cast<int>(fields().size()))
+      throw TableError("Table " + alias_ + " has no field number " + std::to_string(i + 1) + ".");
+  write_fields(values);
+}
 
 void Table::append_raw(const std::string& given, const std::vector<std::string>& memos) {
   sync();

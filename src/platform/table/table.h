@@ -122,10 +122,14 @@ class Table : public expr::Env {
   Value get(const std::string& field) const;  // throws TableError for an unknown field
   Value get(int i) const;                     // by position from 0
   std::string raw() const { return rec_; }    // the record's bytes, deletion mark first
+  std::string_view record() const { return rec_; }  // the same without a copy, valid until the next movement or write
   bool deleted() const override { return !eof_ && !rec_.empty() && rec_[0] == '*'; }
 
   void replace(const std::string& field, const Value& v);
   void replace(const std::vector<std::pair<std::string, Value>>& values);
+  // The same with fields named by position from 0 (field_index), for loops that resolve their
+  // fields once; throws TableError for a position out of range.
+  void replace_at(const std::vector<std::pair<int, Value>>& values);
   void append_blank();  // a blank record, which becomes the current one
   void append(const std::vector<std::pair<std::string, Value>>& values);
   void append_raw(const std::string& rec, const std::vector<std::string>& memos = {});  // bytes of this layout
@@ -169,6 +173,15 @@ class Table : public expr::Env {
   Index* ctl() const { return order_ > 0 ? indexes_[order_ - 1].get() : nullptr; }
   Index::It position(Index& ix);  // the current record's entry in IX
   std::vector<std::string> keys_of(std::string_view rec, uint32_t recno) const;
+  // Which open indexes a write of the fields VALUES can move: those whose key text names one
+  // of them (a key that names none of them is the same before and after the write).
+  std::vector<bool> keys_touched(const std::vector<std::pair<int, Value>>& values) const;
+  struct KeyNames {
+    const Index* index = nullptr;
+    std::string key;
+    std::vector<std::string> names;
+  };
+  mutable std::vector<KeyNames> key_names_;  // by the place of each open index
   void write_fields(const std::vector<std::pair<int, Value>>& values);
   std::vector<std::pair<int, Value>> resolve(const std::vector<std::pair<std::string, Value>>& v) const;
   void encode_into(std::string& rec, int i, const Value& v);

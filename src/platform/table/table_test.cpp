@@ -190,6 +190,45 @@ TEST(Index, KeysStayCurrentOnAppendReplaceDeleteAndPack) {
   EXPECT_TRUE(r.seek(Value("")) == false && r.eof());
 }
 
+// A write moves only the keys it can change, and every key it can change: each index must match
+// one built afresh after writes of fields inside and outside its key (names in any case, a key
+// holding a quoted text that looks like a field name, a key built from functions of fields),
+// also after an index in the same place was closed and another key opened there.
+TEST(Index, WritesKeepEveryKeyThatNamesTheFieldCurrent) {
+  struct Case {
+    const char* key;
+    const char* field;
+    Value value;
+  };
+  const Case cases[] = {
+      {"ccode + mcode", "amt", Value(99.0)},
+      {"ccode + mcode", "CCODE", Value("ZZ")},
+      {"UPPER(Ccode) + mcode", "ccode", Value("aa")},
+      {"IIF(aok = \"amt\", \"1\", ccode) + STR(amt, 8, 2)", "amt", Value(1.0)},
+      {"IIF(aok = \"amt\", \"1\", ccode) + STR(amt, 8, 2)", "aok", Value("D")},
+      {"mcode + STR(recno(), 6)", "aok", Value("N")},
+  };
+  for (const Case& c : cases) {
+    Members m = sample();
+    Table t(m.path, true, "Na");
+    t.index_on("aok", m.dir / "one.idx");
+    t.close_indexes();
+    t.index_on(c.key, m.dir / "one.idx");
+    for (uint32_t r = 1; r <= t.reccount(); r += 2) {
+      t.go_to(r);
+      t.replace(c.field, c.value);
+    }
+    std::vector<std::string> seen;
+    for (t.go_top(); !t.eof(); t.skip()) seen.push_back(t.current_key() + "@" + std::to_string(t.recno()));
+    t.close();
+    Table fresh(m.path, true, "Na");
+    fresh.index_on(c.key, m.dir / "two.idx");
+    std::vector<std::string> want;
+    for (fresh.go_top(); !fresh.eof(); fresh.skip()) want.push_back(fresh.current_key() + "@" + std::to_string(fresh.recno()));
+    EXPECT_EQ(seen, want) << c.key << " after writes of " << c.field;
+  }
+}
+
 TEST(Index, StaleDamagedAndForeignIndexesAreRebuilt) {
   Members m = sample();
   const fs::path idx = m.dir / "codes.idx";
