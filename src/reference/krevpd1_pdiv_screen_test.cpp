@@ -236,48 +236,6 @@ TEST_F(Folder, ListInEitherOrder) {
   EXPECT_TRUE(s.showed("AU Australia            100      199      D1   North"));
 }
 
-TEST(InstallationMerge, OlderPostalDivisionsAndPostcodeFile) {
-  test::Session s;
-  const fs::path home = s.home();
-  auto old_table = [&](bool older_layout) {
-    table::Structure layout = krevpd_structure();
-    if (older_layout) layout.back().len = 28;  // the 51-byte layout
-    table::DbfFile::create(home / "old.dbf", layout);
-    {
-      Table t(home / "old.dbf", true, "o");
-      for (auto [cc, a, b, div] : std::vector<std::array<const char*, 4>>{
-               {"AU", "100", "199", "OLD"}, {"AU", "800", "899", "U8"}, {"NZ", "6000", "6999", "W"}, {"NZ", "9000", "9999", "S"}})
-        t.append({{"pd_ccode", Value(cc)}, {"pd_pc1", Value(a)}, {"pd_pc2", Value(b)}, {"pd_pdiv", Value(div)},
-                  {"pd_pdname", Value(std::string("Old ") + div)}});
-      t.go_to(4);
-      t.delete_record();
-    }
-    fs::rename(home / "old.dbf", home / "krevpd.old");
-  };
-  auto rows = [&] {
-    Table t(home / "krevpd.dbf", false, "pd");
-    t.open_index({home / "krevpd1.idx"});
-    std::string out;
-    for (t.go_top(); !t.eof(); t.skip()) out += rtrim(t.get("pd_ccode").text() + t.get("pd_pc1").text()) + "=" + rtrim(t.get("pd_pdiv").text()) + " ";
-    return out;
-  };
-  make_ranges(home, {{"AU", "100", "199", "D1", "North"}, {"NZ", "6000", "6999", "W", "Wellington"}});
-  old_table(true);
-  EXPECT_EQ(merge_old_postal_divisions(home), 0);  // the older layout's AU rows are dropped
-  EXPECT_FALSE(fs::exists(home / "krevpd.old"));
-  EXPECT_EQ(rows(), "AU100=D1 NZ6000=W ");
-  EXPECT_EQ(merge_old_postal_divisions(home), 0);  // nothing left to merge
-  old_table(false);
-  EXPECT_EQ(merge_old_postal_divisions(home), 1);  // the user's AU 800 range; the new rows win
-  EXPECT_EQ(rows(), "AU100=D1 AU800=U8 NZ6000=W ");
-
-  os::write_atomic(home / "kr_pc_aa.txt", "\"OLD TOWN VIC\",\"3000\"\r\n");
-  EXPECT_TRUE(rename_old_postcode_file(home));
-  EXPECT_FALSE(fs::exists(home / "kr_pc_aa.txt"));
-  EXPECT_EQ(os::read_file(home / "kr_pc_au.txt"), "\"OLD TOWN VIC\",\"3000\"\r\n");
-  EXPECT_FALSE(rename_old_postcode_file(home));
-}
-
 TEST_F(Folder, HousekeepingEntryThreeRunsTheScreen) {
   s.app().vars.set("m_cpcode", Value("AU"));
   s.keys("3");

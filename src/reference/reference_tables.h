@@ -43,15 +43,4 @@ std::vector<CountryRow> parse_countries(std::string_view utf8_text);
 // store's errors for a failed write.
 void install_reference_tables(const fs::path& home, const fs::path& data_dir);
 
-// What an installation leaves in HOME for the next folder opening to merge. Each does nothing
-// once its file is gone.
-// An older postcode file kr_pc_aa.txt takes the name kr_pc_au.txt (replacing it). True when it
-// was renamed.
-bool rename_old_postcode_file(const fs::path& home);
-// krevpd.old: the indexes of the new krevpd are rebuilt; an old table of the older 51-byte
-// layout loses its rows of country AU first; each old row not marked for deletion whose country
-// code and first postcode the new table lacks is appended (values in field order, a longer value
-// cut to the new field); krevpd.old is deleted. Returns the number of rows appended.
-long merge_old_postal_divisions(const fs::path& home);
-
 }  // namespace krev::reference
