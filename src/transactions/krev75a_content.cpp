@@ -70,6 +70,8 @@ void krev75a(TranScreen& s) {
       app.vars.set("m_cmenu", std::string());
       ui::Form form(app);
       form.text(24, 1, entry, 60).name("lcontent").stays_when_full();
+      // The cursor starts after the text.
+      if (!is_blank(entry)) app.kb.type_front(std::string(1, static_cast<char>(keys::kEnd)));
       if (ui::kr_read(app, form) == ui::ReadEnd::escape) entry.clear();
     }
     // The filter is removed; an empty entry leaves none.

@@ -94,10 +94,14 @@ TEST_F(ContentTest, BadConditionsAreReportedAndSetNoFilter) {
   run("KELLS1M", "{Left}Ccat = \"Z\"{Enter}k");
   EXPECT_NE(s_.row(24).find("cat = \"Z\""), std::string::npos) << s_.dump();
   EXPECT_TRUE(s_.row(24).find("EScape") != std::string::npos);
+  // The cursor stands after the text: what is typed is added to it.
+  run("KELLS1M", "{Left}Ccat = \"Z\"{Enter}k .or. cat = \"M\"{Enter}");
+  EXPECT_EQ(s_.app().vars.text("m_par_tr"), "cat = \"Z\" .or. cat = \"M\"");
   // A filter that was set is removed by a bad one.
-  run("KELLS1M", "{Left}Ccat = \"M\"{Enter}");
-  EXPECT_NE(s_.app().vars.text("m_par_tr"), "");
-  run("KELLS1M", "{Left}C{Ctrl-Y}cat = \"Z\"{Enter}{Esc}");
+  run("KELLS1M", "{Left}C{Home}{Ctrl-Y}cat = \"M\"{Enter}");
+  EXPECT_EQ(s_.app().vars.text("m_par_tr"), "cat = \"M\"");
+  run("KELLS1M", "{Left}C{Home}{Ctrl-Y}cat = \"Z\"{Enter}{Esc}");
+  EXPECT_TRUE(s_.showed("Error: no records."));
   EXPECT_EQ(s_.app().vars.text("m_par_tr"), "");
   EXPECT_EQ(s_.app().vars.text("m_par_tr_v"), "");
 }
