@@ -10,6 +10,7 @@
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
+#include "ui/tables.h"
 
 namespace krev::transactions {
 
@@ -216,9 +217,31 @@ class ShowAllList {
     app_.scr.say(21, 18, amount_picture(total_, "9999,999,999.99"), ui::colours::nor(app_));
     app_.scr.clear_rect(1, 0, 1, 79, ui::colours::nor(app_));
     const PaLine& l = lines_[static_cast<size_t>(hl_)];
-    const std::string legend = legend_text(l, "");
-    app_.scr.say(1, std::max(0, 53 - static_cast<int>(legend.size()) + 1), legend,
+    const std::string description = centre_description(l);
+    const std::string legend = legend_text(l, description);
+    const int end = description.empty() ? 53 : 58;
+    app_.scr.say(1, std::max(0, end - static_cast<int>(legend.size()) + 1), legend,
                  ui::colours::nor(app_));
+  }
+
+  // The centre or flag that a payment's text names, from the centre-and-flag table.
+  std::string centre_description(const PaLine& l) {
+    const std::string code = text_centre_code(l.sub);
+    if (trim(code).empty() || l.eff == "/") return "";
+    const int area = app_.tables.selected();
+    std::string out;
+    try {
+      Table* cf = app_.tables.find("Cf");
+      if (!cf) {
+        app_.tables.select(0);
+        cf = &ui::open_direct(app_, "krevcf index krevcf alias Cf", false);
+      }
+      if (cf->seek(Value(code))) out = trim(text_of(*cf, "cf_ln1"));
+    } catch (const std::exception&) {
+      out.clear();
+    }
+    app_.tables.select(area);
+    return out;
   }
 
   TranScreen& s_;

@@ -69,6 +69,10 @@ TEST_F(TranScreenTest, ShowAllListsEveryCategoryOfTheMemberAndTotalsTheTags) {
   EXPECT_EQ(s_.row(9).substr(0, 20), std::string(20, ' '));
   EXPECT_TRUE(inverse_at(4, 10));  // the top line of the window is highlighted
   EXPECT_NE(s_.row(21).find("Tagged Total"), std::string::npos);
+  // The legend names the centre that a payment's text gives, ending at column 58.
+  r = run("CHENL1M", "SC{Down}");
+  EXPECT_NE(s_.row(1).find("Melbourne dance centre Payment"), std::string::npos) << s_.dump();
+  EXPECT_EQ(s_.row(1).find_last_not_of(' '), 58u);
 
   // Tagging 10.00 and -3.00 gives 7.00; untagging the first leaves -3.00.
   append_line("ADAMR1", "M", "20131201", "R", "C", 10.0);
