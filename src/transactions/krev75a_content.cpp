@@ -1,12 +1,14 @@
 #include "transactions/krev75a_content.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/expr/expr.h"
 #include "platform/keycodes/key_codes.h"
 #include "platform/keys/keys.h"
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "query/condition.h"
-#include "query/condition_window.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/error_handler.h"
@@ -46,6 +48,28 @@ long count_satisfying(table::Table& tr, const std::string& condition) {
   return n;
 }
 
+namespace {
+
+// The maintainer's window: the condition as the translator rewrites it, until a key is pressed.
+void show_transformed(ui::App& app, const std::string& typed) {
+  const auto image = app.scr.save_image();
+  const screen::Attr h = ui::colours::hdg(app), nor = ui::colours::nor(app);
+  const std::string rewritten = query::krevprs1_detail(app, trim(typed)).text;
+  const std::vector<std::string> rows = ui::wrap_text(rewritten.empty() ? "(empty)" : rewritten, 66);
+  const int last = 9 + static_cast<int>(std::min<size_t>(rows.size(), 10));
+  app.scr.clear_rect(7, 4, last + 1, 75, nor);
+  ui::kr_box(app, 7, 4, last + 1, 75);
+  app.scr.say(7, 20, " DMY-things transformed into YYMD-things ", h);
+  for (size_t i = 0; i < rows.size() && i < 10; ++i) app.scr.say(9 + static_cast<int>(i), 7, rows[i], nor);
+  {
+    ui::BindingsScope aside(app, ui::BindingsScope::clear);
+    (void)app.kb.read(0, false);
+  }
+  app.scr.restore_image(image);
+}
+
+}  // namespace
+
 void krev75a(TranScreen& s) {
   ui::App& app = s.app;
   table::Table& tr = *s.tr;
@@ -60,7 +84,7 @@ void krev75a(TranScreen& s) {
     {
       ui::BindingsScope keys(app);
       if (ui::maintainer_mode(app))
-        app.kb.bind(keys::kF5, [&app, &entry] { query::show_rewritten_condition(app, trim(entry)); });
+        app.kb.bind(keys::kF5, [&app, &entry] { show_transformed(app, entry); });
       app.scr.clear_rect(24, 0, 24, 79, ui::colours::nor(app));
       const screen::Attr inv = ui::colours::inv(app), h = ui::colours::hdg(app);
       app.scr.say(24, 63, "F2", inv);

@@ -67,6 +67,25 @@ TEST_F(ContentTest, DatesAreComparedInTheirStoredForm) {
   EXPECT_EQ(s_.app().vars.text("m_par_tr").find("01jan14"), std::string::npos);
 }
 
+TEST_F(ContentTest, TheMaintainerSeesTheConditionAsRewritten) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    Vars g;
+    if (on) g.set("m_test", true);
+    mem_save(s_.home() / "krev.mem", g);
+    run("ADAMR1M", "{Left}Cpd_to_dmy < \"01jan14\"{Enter}");
+    const std::string shown = s_.app().vars.text("m_lkey");  // a TRAN the filter leaves
+    auto r = run(shown, "{Left}C{F5}");
+    EXPECT_TRUE(r.script_ended);
+    EXPECT_EQ(s_.showed("DMY-things transformed into YYMD-things"), on);
+    EXPECT_EQ(s_.contains("pd_to_yymd < \"20140101\""), on) << s_.dump();
+    // A key closes the window and the entry goes on; afterwards F5 is unbound.
+    r = run(shown, "{Left}C{F5}k{Esc}{F5}");
+    EXPECT_FALSE(s_.contains("DMY-things transformed into YYMD-things"));
+    EXPECT_TRUE(tran_focus());
+  }
+}
+
 TEST_F(ContentTest, BadConditionsAreReportedAndSetNoFilter) {
   struct Case {
     const char* typed;
