@@ -130,7 +130,7 @@ TEST_F(BulkTest, FieldChecksRefuseDatesAndCategoriesAndNothingIsWrittenWithoutC)
   } cases[] = {
       {"M{Enter}31dec13", true},   // the freeze date
       {"M{Enter}21jan14", true},   // after the working date
-      {"M{Enter}30feb14", true},   // no such date: after the working date once normalised
+      {"M{Enter}30feb14", true},   // no such date
       {"M{Enter}00jan14", true},
       {"Q", true},                 // no such category
       {"M-1{Enter}", true},        // a negative rate
