@@ -74,6 +74,7 @@ void trim_tran(TranScreen& s) {
     s.draw(TranScreen::Focus::tran);
     return;
   }
+  const std::string shown = s.mcode() + s.cat();
   s.tr->set_filter("");
   app.vars.set("m_par_tr", std::string());
   app.vars.set("m_par_tr_v", std::string());
@@ -82,7 +83,8 @@ void trim_tran(TranScreen& s) {
   s.pa = pack(app, "Pa");
   app.vars.set("m_hl_parec", 0);
   ui::kr_mnu(app, 24, 0, "", "0", " TRANsactions trimmed.  Any key", 0);
-  s.tr->go_top();
+  // The TRAN shown before when it is still there, else the first.
+  if (!s.tr->seek(Value(shown))) s.tr->go_top();
   s.remember();
   s.draw(TranScreen::Focus::tran);
 }

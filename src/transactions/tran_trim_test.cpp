@@ -97,6 +97,7 @@ TEST_F(TrimTest, TranTrimTakesDeletedFrozenTransWithTheirLines) {
   EXPECT_TRUE(lines("ZEDDC1", "M").empty());
   EXPECT_EQ(lines("ZEDDB1", "M").size(), 2u);
   EXPECT_EQ(marked_lines(), 0);
+  EXPECT_NE(s_.row(6).find("ADAMR1"), std::string::npos) << s_.dump();  // the TRAN shown before
   // The filter is dropped.
   EXPECT_EQ(s_.app().vars.text("m_par_tr"), "");
   EXPECT_EQ(s_.app().vars.text("m_par_tr_v"), "");
