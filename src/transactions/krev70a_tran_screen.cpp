@@ -631,10 +631,6 @@ std::string TranScreen::tran_menu() const {
   return m;
 }
 
-void TranScreen::not_built(const std::string& subject) {
-  ui::kr_mnu(app, 24, 0, "", "0", " " + subject + " not available in this version.  <Any key>", 0);
-}
-
 void TranScreen::run() {
   for (;;) {
     if (focus == Focus::tran) drop_empty_filter();

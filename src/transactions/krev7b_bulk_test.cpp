@@ -151,8 +151,15 @@ TEST_F(BulkTest, FieldChecksRefuseDatesAndCategoriesAndNothingIsWrittenWithoutC)
 
 TEST_F(BulkTest, RerateMovesACategoryToTheNewRateFromTheLaterDate) {
   const auto hawk = lines("HAWKJ1", "M"), vukom = lines("VUKOM1", "M");
+  // A content filter leaving only ADAMR1 does not limit the run, and stays afterwards.
+  s_.app().vars.set("m_par_tr", std::string("mcode = \"ADAMR1\""));
+  s_.app().vars.set("m_par_tr_v", std::string("1 TRANs: mcode = \"ADAMR1\""));
   auto r = run("ADAMR1M", "{Left}BRM45{Enter}1250{Enter}1201feb14PC");
   EXPECT_TRUE(r.script_ended) << s_.dump();
+  EXPECT_NE(s_.row(0).find("1 TRANs: mcode = \"ADAMR1\""), std::string::npos) << s_.dump();
+  EXPECT_NE(s_.row(6).find("ADAMR1"), std::string::npos);
+  s_.app().vars.set("m_par_tr", std::string());
+  s_.app().vars.set("m_par_tr_v", std::string());
   EXPECT_TRUE(s_.showed("All current 45.00 / Year  \"MMember\" transactions"));
   EXPECT_TRUE(s_.showed("will become 50.00 / Year  as from 01feb14"));
   EXPECT_TRUE(s_.showed("or the transaction's pd_to_date - whichever is later."));
