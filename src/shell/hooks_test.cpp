@@ -37,5 +37,13 @@ TEST_F(InstalledHooks, TheTranScreenKeepsThePayersPatronNotes) {
   EXPECT_TRUE(has(notes("FORDW1"), "patron of WHITR1/N"));
 }
 
+TEST_F(InstalledHooks, F2InTheTranContentFilterOffersTheTranSnippets) {
+  install_program_hooks(s_.app());
+  auto r = run("ADAMR1M", "{Left}C{F2}");
+  EXPECT_TRUE(r.script_ended);
+  EXPECT_TRUE(s_.contains("F2 LookUp/Calculate")) << s_.dump();
+  EXPECT_TRUE(s_.contains("1 Content")) << s_.dump();
+}
+
 }  // namespace
 }  // namespace krev::shell

@@ -40,7 +40,7 @@ bool EntryTexts::to_entry(PrEntry& e) const {
 }
 
 void add_entry_fields(TranScreen& s, ui::Form& form, int row, EntryTexts& t, bool add,
-                      bool tran_add) {
+                      bool tran_add, bool date_fixed) {
   ui::App& app = s.app;
   form.text(row, kDateCol, t.date, 7).name("n_dmy").picture("99XXX99").check([&app, &s, &t, add,
                                                                                  tran_add] {
@@ -51,7 +51,7 @@ void add_entry_fields(TranScreen& s, ui::Form& form, int row, EntryTexts& t, boo
     if (ok && (add || tran_add)) ok = !s.is_frozen_date(yymd);
     if (ok && tran_add) ok = yymd <= s.working_yymd();
     return ui::kr_valid(app, ok);
-  });
+  }).when([date_fixed] { return !date_fixed; });
   form.text(row, kAmtCol, t.amt, 10).name("n_amt").picture("@K ##########").check([&app, &t, tran_add] {
     Cents c = 0;
     bool ok = parse_amount(t.amt, c);

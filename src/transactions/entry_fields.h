@@ -25,9 +25,10 @@ struct EntryTexts {
 // "/" or "\"; kind a letter, "/" or "\"; the payer only for a payment. For TRAN add: a blank or
 // real date after the freeze date and not after the working date; an amount of 0 or more; effect
 // R, L or N; kind a letter. Everywhere: an amount of the field's width, a text without a double
-// quote, a payer that is blank or an N&A with status "Y" or "N".
+// quote, a payer that is blank or an N&A with status "Y" or "N". With DATE_FIXED the date is
+// shown and not edited (a calculated payment takes its No-Effect lines' date).
 void add_entry_fields(TranScreen& s, ui::Form& form, int row, EntryTexts& t, bool add,
-                      bool tran_add = false);
+                      bool tran_add = false, bool date_fixed = false);
 
 // The live lines among LINES (marked ones left out) in index order, as the engine reads them.
 std::vector<DuesLine> projected_lines(std::vector<PaLine> lines);

@@ -11,7 +11,12 @@
 #include "platform/table/table.h"
 #include "platform/value/date_forms.h"
 #include "platform/value/text.h"
+#include "transactions/krev20a_overdue.h"
 #include "transactions/krev71a_pr_entry.h"
+#include "transactions/krev75a_content.h"
+#include "transactions/krev7b_bulk.h"
+#include "transactions/show_all.h"
+#include "transactions/tran_trim.h"
 #include "transactions/krev72a_tran_edit.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
@@ -38,22 +43,6 @@ std::string text_of(const Table& t, const std::string& field) {
   Value v = t.get(field);
   return v.is_text() ? v.text() : std::string();
 }
-
-// The operations whose screens come later: their keys show a row-24 message and return.
-struct LaterKey {
-  TranScreen::Focus focus;
-  char key;
-  const char* subject;
-};
-constexpr LaterKey kLater[] = {
-    {TranScreen::Focus::pa, 'C', "Calculate is"},
-    {TranScreen::Focus::pa, 'S', "Show-all is"},
-    {TranScreen::Focus::pa, 'T', "Trim is"},
-    {TranScreen::Focus::tran, 'B', "Bulk delete and rerate are"},
-    {TranScreen::Focus::tran, 'C', "The content filter is"},
-    {TranScreen::Focus::tran, 'O', "The overdue report is"},
-    {TranScreen::Focus::tran, 'T', "Trim is"},
-};
 
 // The slot that holds the "patron of" hooks.
 struct PatronSlot {
@@ -642,10 +631,6 @@ std::string TranScreen::tran_menu() const {
   return m;
 }
 
-void TranScreen::not_built(const std::string& subject) {
-  ui::kr_mnu(app, 24, 0, "", "0", " " + subject + " not available in this version.  <Any key>", 0);
-}
-
 void TranScreen::run() {
   for (;;) {
     if (focus == Focus::tran) drop_empty_filter();
@@ -661,12 +646,23 @@ void TranScreen::run() {
 }
 
 bool TranScreen::handle_pa(char k) {
-  for (const LaterKey& l : kLater)
-    if (l.focus == Focus::pa && l.key == k) {
-      not_built(l.subject);
+  switch (k) {
+    case 'C': {
+      const PaLine* l = highlighted();
+      if (!l || l->eff != "N") {
+        ui::ring_bell(app);
+        return false;
+      }
+      if (is_frozen_date(l->yymd) && !frozen_prompt()) return false;
+      krev71a(*this, 'C');
+      ui::kr_flush(app);
       return false;
     }
-  switch (k) {
+    case 'S': krev81a(*this); return false;
+    case 'T':
+      krev78a(*this);
+      ui::kr_flush(app);
+      return false;
     case ui::glyph::kRight: return true;
     case ui::glyph::kLeft: switch_panels(); return false;
     case 'A':
@@ -693,12 +689,14 @@ bool TranScreen::handle_pa(char k) {
 }
 
 bool TranScreen::handle_tran(char k) {
-  for (const LaterKey& l : kLater)
-    if (l.focus == Focus::tran && l.key == k) {
-      not_built(l.subject);
-      return false;
-    }
   switch (k) {
+    case 'B': bulk_choice(*this); return false;
+    case 'C': krev75a(*this); return false;
+    case 'O': krev20a(*this); return false;
+    case 'T':
+      krev78a(*this);
+      ui::kr_flush(app);
+      return false;
     case ui::glyph::kLeft: return true;
     case ui::glyph::kRight: switch_panels(); return false;
     case ui::glyph::kDown: next_tran(true); return false;

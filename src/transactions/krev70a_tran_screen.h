@@ -182,7 +182,6 @@ class TranScreen {
   void find();
   void switch_panels();
   void pr_delete();
-  void not_built(const std::string& subject);
   std::string pa_menu() const;
   std::string tran_menu() const;
 };

@@ -221,33 +221,33 @@ TEST_F(TranScreenTest, TheWindowScrollsAndPagesOverTwentyLines) {
   EXPECT_EQ(date_on(12), "01jun13");
 }
 
-TEST_F(TranScreenTest, LaterOperationsShowTheirMessageAndReturn) {
+TEST_F(TranScreenTest, EachOperationOpensItsScreenAndComesBackToItsPanel) {
   struct Case {
-    const char* keys;
-    const char* message;
+    const char* keys;   // the operation's key and the key that leaves it
+    const char* shown;  // what its screen shows
+    bool pa;            // the panel it comes back to
   } cases[] = {
-      {"S", "Show-all is not available"},
-      {"T", "Trim is not available"},
-      {"{Left}B", "Bulk delete and rerate are not available"},
-      {"{Left}C", "The content filter is not available"},
-      {"{Left}O", "The overdue report is not available"},
-      {"{Left}T", "Trim is not available"},
+      {"SX", "Show-all P&Rs by", true},
+      {"TX", "Trim Payments-&-Rates", true},
+      {"{Left}BX", "Bulk Delete/Rerate TRANsactions", false},
+      {"{Left}C{Esc}", "EScape", false},
+      {"{Left}TX", "Trim TRANsactions", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    auto r = run("ADAMR1M", std::string(c.keys) + "{Enter}x");
-    EXPECT_TRUE(r.finished);
-    EXPECT_TRUE(s_.showed(c.message));
+    auto r = run("ADAMR1M", c.keys);
+    EXPECT_TRUE(r.script_ended);
+    EXPECT_TRUE(s_.showed(c.shown));
+    EXPECT_EQ(pa_focus(), c.pa) << s_.dump();
+    EXPECT_EQ(tran_focus(), !c.pa);
   }
-  // Calculate is offered only on a No-Effect line.
+  // Calculate is offered only on a No-Effect line: elsewhere C rings the bell.
   run("WALKE1N", "{Up}");
   EXPECT_TRUE(s_.row(1).find("No-Effect") != std::string::npos) << s_.dump();
-  run("WALKE1N", "{Up}C{Enter}x");
-  EXPECT_TRUE(s_.showed("Calculate is not available"));
   const int bells = s_.bells();
   run("WALKE1N", "C");
   EXPECT_GT(s_.bells(), bells);
-  EXPECT_FALSE(s_.showed("Calculate is not available"));
+  EXPECT_FALSE(s_.showed("Adding a calculated payment"));
 }
 
 TEST_F(TranScreenTest, ATranTableHeldElsewhereIsReportedAndNothingIsWritten) {

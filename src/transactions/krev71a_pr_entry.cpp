@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/keys/keys.h"
+#include "transactions/krev71b_calculate.h"
 #include "platform/table/table.h"
 #include "platform/value/date_forms.h"
 #include "platform/value/text.h"
@@ -98,13 +99,28 @@ void krev71a(TranScreen& s, char option) {
   ui::OnExit back([&] {
     if (!landed) app.scr.restore_image(image);
   });
-  const bool add = option == 'A';
+  const bool calc = option == 'C';
+  const bool add = option == 'A' || calc;
   const PaLine* h = s.highlighted();
   if (!add && !h) return;
+  if (calc && !h) return;
   const std::string mcode = s.mcode();
 
   PrEntry e;
-  if (add) {
+  if (calc) {
+    const CalcResult r = krev71b(s);
+    if (r.escaped) return;
+    // The No-Effect lines may have been rewritten: the screen's lines are read again.
+    s.load_lines();
+    h = s.highlighted();
+    if (!h) return;
+    e.dmmy = fit(kr_dmmmy(app.vars, Value(h->yymd)), 7);
+    e.amt = r.total;
+    e.eff = "R";
+    e.ind = "X";
+    e.sub = fit(r.home, 5);
+    e.via = fit(h->via, 6) == fit(mcode, 6) || is_blank(h->via) ? std::string(6, ' ') : fit(h->via, 6);
+  } else if (add) {
     e.dmmy = s.working_dmmy();
     Cents due = 0, rate = 0;
     try {
@@ -129,7 +145,8 @@ void krev71a(TranScreen& s, char option) {
     e.via = fit(h->via, 6) == fit(mcode, 6) ? std::string(6, ' ') : fit(h->via, 6);
   }
   const std::string message =
-      add ? "Adding a payment or rate"
+      calc  ? "Adding a calculated payment"
+      : add ? "Adding a payment or rate"
           : std::string("Modifying a ") + (fit(h->ind, 1) == "/" ? "rate" : "payment");
   PrContext ctx;
   ctx.add = add;
@@ -147,7 +164,7 @@ void krev71a(TranScreen& s, char option) {
     {
       ui::Form form(app);
       app.scr.clear_rect(21, 38, 21, 78, ui::colours::nor(app));
-      add_entry_fields(s, form, 21, t, add);
+      add_entry_fields(s, form, 21, t, add, false, calc);
       if (ui::kr_read(app, form) == ui::ReadEnd::escape) return;
     }
     if (!t.to_entry(e)) {
