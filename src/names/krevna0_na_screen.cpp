@@ -6,6 +6,7 @@
 #include "names/greet_window.h"
 #include "names/na_table.h"
 #include "names/notes_window.h"
+#include "names/phone_screen.h"
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
@@ -233,7 +234,6 @@ const std::vector<NaPendingKey>& na_pending_keys() {
       {'F', "krevna4", "Find is", false},
       {'L', "krevna5", "Look is", false},
       {'C', "krevna9", "The content filter is", false},
-      {'P', "kr_ph1", "The phone screen is", true},
       {'S', "krevskel", "The skeleton letter is", false},
       {'*', "kr_prna", "Printing one N&A is", false},
   };
@@ -452,6 +452,12 @@ void krevna0(ui::App& app) {
     }
     if (k == 'G') {
       kr_grt5(app);
+      continue;
+    }
+    if (k == 'P') {
+      krevnaa(app);
+      app.kb.clear();
+      krevna3(app);
       continue;
     }
     if (k == ui::glyph::kPgDn || k == ui::glyph::kPgUp) {
