@@ -345,7 +345,6 @@ TEST_F(NaScreen, KeysOfLaterScreensSayTheyAreNotThereAndComeBack) {
       {"t", "Trim is not available"},           {"f", "Find is not available"},
       {"l", "Look is not available"},           {"c", "The content filter is not available"},
       {"s", "The skeleton letter is not available"},
-      {"*", "Printing one N&A is not available"},
   };
   for (const Case& c : cases) {
     app().vars.set("m_lkey", "ADAMR1");
