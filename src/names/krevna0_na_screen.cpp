@@ -8,6 +8,7 @@
 #include "names/notes_window.h"
 #include "names/phone_screen.h"
 #include "names/print_one_na.h"
+#include "names/skeleton_letter.h"
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
@@ -235,7 +236,6 @@ const std::vector<NaPendingKey>& na_pending_keys() {
       {'F', "krevna4", "Find is", false},
       {'L', "krevna5", "Look is", false},
       {'C', "krevna9", "The content filter is", false},
-      {'S', "krevskel", "The skeleton letter is", false},
   };
   return keys;
 }
@@ -452,6 +452,11 @@ void krevna0(ui::App& app) {
     }
     if (k == 'G') {
       kr_grt5(app);
+      continue;
+    }
+    if (k == 'S') {
+      krevskel(app);
+      krevna3(app);
       continue;
     }
     if (k == '*') {
