@@ -6,6 +6,9 @@
 #include "names/greet_window.h"
 #include "names/na_table.h"
 #include "names/notes_window.h"
+#include "names/phone_screen.h"
+#include "names/print_one_na.h"
+#include "names/skeleton_letter.h"
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
@@ -233,9 +236,6 @@ const std::vector<NaPendingKey>& na_pending_keys() {
       {'F', "krevna4", "Find is", false},
       {'L', "krevna5", "Look is", false},
       {'C', "krevna9", "The content filter is", false},
-      {'P', "kr_ph1", "The phone screen is", true},
-      {'S', "krevskel", "The skeleton letter is", false},
-      {'*', "kr_prna", "Printing one N&A is", false},
   };
   return keys;
 }
@@ -452,6 +452,22 @@ void krevna0(ui::App& app) {
     }
     if (k == 'G') {
       kr_grt5(app);
+      continue;
+    }
+    if (k == 'S') {
+      krevskel(app);
+      krevna3(app);
+      continue;
+    }
+    if (k == '*') {
+      kr_prna(app);
+      krevna3(app);
+      continue;
+    }
+    if (k == 'P') {
+      krevnaa(app);
+      app.kb.clear();
+      krevna3(app);
       continue;
     }
     if (k == ui::glyph::kPgDn || k == ui::glyph::kPgUp) {

@@ -344,8 +344,6 @@ TEST_F(NaScreen, KeysOfLaterScreensSayTheyAreNotThereAndComeBack) {
       {"n", "The N&A editor is not available"}, {"d", "Delete and undelete are not available"},
       {"t", "Trim is not available"},           {"f", "Find is not available"},
       {"l", "Look is not available"},           {"c", "The content filter is not available"},
-      {"p", "The phone screen is not available"}, {"s", "The skeleton letter is not available"},
-      {"*", "Printing one N&A is not available"},
   };
   for (const Case& c : cases) {
     app().vars.set("m_lkey", "ADAMR1");
