@@ -613,10 +613,11 @@ TEST_F(FolderOps, CraftedArchivesChangeNothingAndSayWhy) {
     };
   };
   const std::string na = files.at("krevN&A.dbf");
-  // Entries that all together need more room than the disk has, none of them too large alone.
+  // Entries that all together need more room than the disk has, none of them too large alone:
+  // twice the free space, so that other programs freeing space meanwhile cannot make them fit.
   const uint64_t free_bytes = fs::space(home_).available;
   std::vector<RawEntry> crowd = {{"krevN&A.dbf", na}};
-  for (uint64_t n = 0; n <= free_bytes / (uint64_t{1} << 29) + 1; ++n)
+  for (uint64_t n = 0; n <= 2 * (free_bytes / (uint64_t{1} << 29)) + 4; ++n)
     crowd.push_back({"part" + std::to_string(n) + ".dbf", "x", int64_t{1} << 29});
 
   struct Case {
