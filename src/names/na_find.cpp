@@ -365,9 +365,12 @@ bool look_in_notes(ui::App& app, const std::string& look, std::string& code, boo
   Table* nt = app.tables.find("nt");
   if (!nt) return false;
   const int area = app.tables.selected();
+  const int window = app.scr.active_window();
   ui::OnExit back([&] {
     nt->set_filter("");
     app.tables.select(area);
+    // The browse leaves another window active: the N&A window is drawn on again.
+    if (app.scr.window(window)) app.scr.activate(window);
   });
   app.vars.set("lk_look", look);
   nt->set_filter(std::string("mcode # [") + kFreeNoteCode + "] .and. lk_look $ UPPER(dmy + CHR(0) + note)");

@@ -120,6 +120,8 @@ TEST_F(Finding, LookFindsNoteLinesAndFieldsButNoMatchAcrossTwoFields) {
   run("lzebra{Enter}");
   EXPECT_TRUE(s.showed(" Note lines containing \"ZEBRA\""));
   EXPECT_TRUE(s.showed("Asked about ZEBRAS"));
+  run("lzebra{Enter}{Esc}");
+  EXPECT_EQ(shown(), "SMYTA1") << s.dump();
   run("lzebra{Enter}{Esc}x");
   EXPECT_EQ(app().vars.text("m_lkey"), "SMYTA1");
   EXPECT_EQ(app().vars.text("m_look_for"), "ZEBRA");
