@@ -485,6 +485,7 @@ void krevnav(ui::App& app) {
     app.scr.say(kRow, 62, std::string("F2  ") + ui::glyph::kEnter + " ok  ESCape", hdg);
     ui::Form f(app);
     f.text(kRow, 1, typed, 60);
+    if (!is_blank(typed)) app.kb.type_front(std::string(1, static_cast<char>(keys::kEnd)), true);
     const ui::ReadEnd end = ui::kr_read(app, f);
     t->set_filter("");
     if (end == ui::ReadEnd::escape) typed.clear();

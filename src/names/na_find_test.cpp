@@ -160,16 +160,23 @@ TEST_F(Finding, ContentSetsItsCaptionReportsItsTwoErrorsAndClears) {
 
   // No condition at all, then one nobody meets; each keeps the user in the field; Esc at the
   // message leaves without a filter.
-  run("c{Ctrl-Y}name ={Enter}{Space}{Ctrl-Y}mcode = \"ZZZ\"{Enter}{Esc}x");
+  run("c{Home}{Ctrl-Y}name ={Enter}{Space}{Home}{Ctrl-Y}mcode = \"ZZZ\"{Enter}{Esc}x");
   EXPECT_TRUE(s.showed(" Error: content.  Any key"));
   EXPECT_TRUE(s.showed(" Error: no records.  Any key"));
   EXPECT_EQ(app().vars.text("m_par_na"), "");
   EXPECT_EQ(app().vars.text("m_par_na_v"), "");
 
+  // The condition is offered again with the cursor at its end.
+  run("cname = \"Mary\"{Enter}x");
+  EXPECT_EQ(app().vars.text("m_par_na_v"), "1 N&As: name = \"Mary\"");
+  run("c{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}\"Ray\"{Enter}x");
+  EXPECT_EQ(app().vars.text("m_par_na_v"), "1 N&As: name = \"Ray\"");
+  EXPECT_EQ(app().vars.text("m_lkey"), "ADAMR1");
+
   // An empty text removes a filter.
-  run("cflags = \":QX\"{Enter}x");
+  run("c{Home}{Ctrl-Y}flags = \":QX\"{Enter}x");
   EXPECT_EQ(app().vars.text("m_par_na_v"), "1 N&As: flags = \":QX\"");
-  run("c{Ctrl-Y}{Enter}x");
+  run("c{Home}{Ctrl-Y}{Enter}x");
   EXPECT_EQ(app().vars.text("m_par_na"), "");
 }
 
