@@ -378,10 +378,8 @@ bool look_in_notes(ui::App& app, const std::string& look, std::string& code, boo
   if (nt->eof()) return false;
   any = true;
   app.tables.select("nt");
-  ui::BrowseOptions o;
-  o.keep_deletions = true;
   ui::kr_brow1(app, " Note lines containing \"" + look + "\"",
-               "mcode :H=[mcode] :R, dmy :H=[  dmy] :R, note :H=[note] :R", "N", "N", "N", o);
+               "mcode :H=[mcode] :R, dmy :H=[  dmy] :R, note :H=[note] :R", "N", "N", "N");
   if (app.kb.last_key() != keys::kEsc || nt->eof()) return false;
   code = text(*nt, "mcode");
   return true;

@@ -178,6 +178,27 @@ TEST_F(TzScreenTest, DeleteUndeleteAndTheOnlyRow) {
   EXPECT_FALSE(t.deleted());
 }
 
+TEST_F(TzScreenTest, TheOnlyUnmarkedRowIsNotDeleted) {
+  {
+    Table t(s.home() / "krevtz.dbf", true, "t");
+    for (uint32_t r = 2; r <= t.reccount(); ++r) {
+      t.go_to(r);
+      t.delete_record();
+    }
+  }
+  run("dx");
+  EXPECT_TRUE(s.showed("Can't delete the only record on file.  Any key"));
+  {
+    Table t(s.home() / "krevtz.dbf", false, "t");
+    t.go_to(1);
+    EXPECT_FALSE(t.deleted());
+  }
+  // Trim packs the marked rows away and stays on the row shown.
+  run("tx");
+  Table after(s.home() / "krevtz.dbf", false, "t2");
+  EXPECT_EQ(after.reccount(), 1u);
+}
+
 TEST_F(TzScreenTest, PeriodsAreEditedSavedAndEscKeepsThoseDone) {
   // Period 1 accepted as it is, period 2 typed shorter than 28 days (refused, the bell), then
   // right; period 3 defined; Esc on period 4.
