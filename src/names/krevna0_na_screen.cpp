@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "names/greet_window.h"
+#include "names/na_delete.h"
+#include "names/na_find.h"
 #include "names/na_table.h"
 #include "names/notes_window.h"
 #include "names/phone_screen.h"
@@ -231,11 +233,6 @@ const std::vector<NaPendingKey>& na_pending_keys() {
       {'A', "krevna1", "The N&A editor is", true},
       {'M', "krevna1", "The N&A editor is", true},
       {'N', "krevna1", "The N&A editor is", true},
-      {'D', "krevna7", "Delete and undelete are", true},
-      {'T', "krevna8", "Trim is", true},
-      {'F', "krevna4", "Find is", false},
-      {'L', "krevna5", "Look is", false},
-      {'C', "krevna9", "The content filter is", false},
   };
   return keys;
 }
@@ -468,6 +465,15 @@ void krevna0(ui::App& app) {
       krevnaa(app);
       app.kb.clear();
       krevna3(app);
+      continue;
+    }
+    if (k == 'F' || k == 'L' || k == 'C' || k == 'D' || k == 'T') {
+      if (k == 'F') krevna7(app);
+      else if (k == 'L') krevna7b(app);
+      else if (k == 'C') krevnav(app);
+      else if (k == 'D') krevna2(app);
+      else krevna1(app);
+      if (k == 'D' || k == 'T') app.kb.clear();
       continue;
     }
     if (k == ui::glyph::kPgDn || k == ui::glyph::kPgUp) {

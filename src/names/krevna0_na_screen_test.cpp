@@ -341,9 +341,7 @@ TEST_F(NaScreen, KeysOfLaterScreensSayTheyAreNotThereAndComeBack) {
   };
   const Case cases[] = {
       {"a", "The N&A editor is not available"}, {"m", "The N&A editor is not available"},
-      {"n", "The N&A editor is not available"}, {"d", "Delete and undelete are not available"},
-      {"t", "Trim is not available"},           {"f", "Find is not available"},
-      {"l", "Look is not available"},           {"c", "The content filter is not available"},
+      {"n", "The N&A editor is not available"},
   };
   for (const Case& c : cases) {
     app().vars.set("m_lkey", "ADAMR1");

@@ -4,6 +4,7 @@
 #include "reference/attrs_grid.h"
 #include "reference/colours_screen.h"
 #include "reference/country_screen.h"
+#include "reference/krevtz1_tz_screen.h"
 #include "reference/noise_screen.h"
 #include "reference/organisation.h"
 #include "ui/colours.h"
@@ -43,7 +44,7 @@ bool shown(const ui::App& app, const HousekeepingEntry& e) { return !e.maintaine
 std::vector<HousekeepingEntry> housekeeping_entries() {
   return {
       {'1', 8, "krevctry", "The country file is", [](ui::App& app) { krevctry(app); }},
-      {'2', 9, "krevtz1", "The time-zone file is", {}},
+      {'2', 9, "krevtz1", "The time-zone file is", [](ui::App& app) { krevtz1(app); }},
       {'3', 10, "krevpd1", "The postal-division file is", [](ui::App& app) { krevpd1(app); }},
       {'4', 11, "krevpc1", "The postcode file is", [](ui::App& app) { krevpc1(app); }},
       {'C', 13, "krevcl1", "Colors are", [](ui::App& app) { krevcl1(app); }},

@@ -165,24 +165,20 @@ TEST(Housekeeping, KeysNotOfferedRingTheBell) {
   }
 }
 
-TEST(Housekeeping, ScreensNotYetAvailableSaySoAndComeBack) {
-  struct Case { const char* key; bool maintainer; const char* message; } cases[] = {
-      {"2", false, " The time-zone file is not available in this version.  Any key"},
-  };
-  for (const auto& c : cases) {
-    Menu m(c.maintainer);
-    auto r = m.run(c.key);
-    ASSERT_TRUE(r.script_ended) << c.key;
-    EXPECT_EQ(m.s.row(24).find(c.message), 0u) << c.key << "\n" << m.s.dump();
-    EXPECT_EQ(m.s.cell(24, static_cast<int>(std::string(c.message).find("Any"))).attr, ui::colours::inv(m.s.app()));
-    EXPECT_EQ(m.s.app().vars.text("m_choice"), std::string(1, ascii_upper(c.key[0])));
-    // Any key brings the menu back; X then leaves.
-    Menu n(c.maintainer);
-    r = n.run(std::string(c.key) + "QX");
-    EXPECT_TRUE(r.finished) << c.key;
-    EXPECT_EQ(n.s.bells(), 0) << c.key;  // the key that ends the message is not refused
-    EXPECT_TRUE(n.s.showed("not available in this version")) << c.key;
-  }
+TEST(Housekeeping, EntryTwoOpensTheTimeZonesAndComesBack) {
+  Menu m;
+  install_reference_tables(m.s.home(), KREV_DATA_DIR);
+  m.s.enter_folder("Parvane");
+  auto r = m.run("2");
+  ASSERT_TRUE(r.script_ended);
+  EXPECT_TRUE(m.s.contains("Maintain TIME ZONES file")) << m.s.dump();
+  EXPECT_FALSE(m.s.showed("not available in this version"));
+  Menu n;
+  install_reference_tables(n.s.home(), KREV_DATA_DIR);
+  n.s.enter_folder("Parvane");
+  r = n.run("2XX");
+  EXPECT_TRUE(r.finished);
+  EXPECT_EQ(n.s.app().vars.text("m_choice"), "X");
 }
 
 TEST(Housekeeping, EachScreenRunsAndTheMenuIsDrawnAgain) {

@@ -9,6 +9,7 @@
 #include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "platform/screen/cp437.h"
+#include "platform/settings/mem_file.h"
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "reference/snippets.h"
@@ -154,6 +155,27 @@ void append_rows(table::Table& t, const table::Structure& fields, const std::vec
 
 }  // namespace
 
+void install_summer_periods(const fs::path& home, const fs::path& periods_file) {
+  std::error_code ec;
+  if (!fs::exists(periods_file, ec) || os::find_nocase(home, "krevtz.mem")) return;
+  const std::string text = os::read_file(periods_file);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (line.size() > 84 || line.find_first_not_of("0123456789 ") != std::string::npos)
+      throw std::invalid_argument(periods_file.string() + ": the periods are 84 digits or blanks");
+    Vars v;
+    v.set("tz_stcs", pad_right(line, 84));
+    mem_save(home / "krevtz.mem", v);
+    return;
+  }
+}
+
 void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
   const fs::path ref = data_dir / "reference";
   NoiseWords noise = NoiseWords::parse(os::read_file(ref / "kr_nse.txt"));
@@ -185,6 +207,7 @@ void install_reference_tables(const fs::path& home, const fs::path& data_dir) {
   const auto pd_rows = pipe_rows(ref / "krevpd.txt", pd.size());
   const auto pc_rows = pipe_rows(ref / "krevpc.txt", pc.size());
   build(home, "krevtz", tz, {{"krevtz", "tz_ccode + tz_ac1"}}, [&](table::Table& t) { append_rows(t, tz, tz_rows); });
+  install_summer_periods(home, ref / "krevtz_periods.txt");
   build(home, "krevpd", pd, {{"krevpd1", "pd_ccode + pd_pc1"}, {"krevpd2", "pd_ccode + pd_pdiv + pd_pc1"}},
         [&](table::Table& t) { append_rows(t, pd, pd_rows); });
   build(home, "krevpc", pc, {{"krevpca", "upper(pc_name)"}, {"krevpcn", "upper(pc_pcode + pc_name)"}},

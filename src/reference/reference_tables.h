@@ -41,6 +41,11 @@ std::vector<CountryRow> parse_countries(std::string_view utf8_text);
 // scratch folder of HOME and renamed into place with its indexes, so an interrupted run leaves
 // the old table or the new one. Throws std::invalid_argument for malformed text, the table
 // store's errors for a failed write.
+// Also writes HOME/krevtz.mem (the variable tz_stcs) from DATA_DIR/reference/krevtz_periods.txt
+// (its first line that is not a "#" comment: 84 digits or blanks) when HOME has no krevtz.mem.
 void install_reference_tables(const fs::path& home, const fs::path& data_dir);
+
+// The krevtz.mem part of the above on its own.
+void install_summer_periods(const fs::path& home, const fs::path& periods_file);
 
 }  // namespace krev::reference
