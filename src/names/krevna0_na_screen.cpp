@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "names/greet_window.h"
+#include "names/na_editor.h"
 #include "names/na_table.h"
 #include "names/notes_window.h"
 #include "platform/keys/keys.h"
@@ -225,9 +226,6 @@ std::string na_menu_line() {
 
 const std::vector<NaPendingKey>& na_pending_keys() {
   static const std::vector<NaPendingKey> keys = {
-      {'A', "krevna1", "The N&A editor is", true},
-      {'M', "krevna1", "The N&A editor is", true},
-      {'N', "krevna1", "The N&A editor is", true},
       {'D', "krevna7", "Delete and undelete are", true},
       {'T', "krevna8", "Trim is", true},
       {'F', "krevna4", "Find is", false},
@@ -448,6 +446,10 @@ void krevna0(ui::App& app) {
     }
     if (k == ui::glyph::kDown || k == ui::glyph::kUp) {
       krevna6(app);
+      continue;
+    }
+    if (k == 'A' || k == 'M' || k == 'N') {
+      krevna8(app);
       continue;
     }
     if (k == 'G') {

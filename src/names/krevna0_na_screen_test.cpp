@@ -340,8 +340,7 @@ TEST_F(NaScreen, KeysOfLaterScreensSayTheyAreNotThereAndComeBack) {
     const char* message;
   };
   const Case cases[] = {
-      {"a", "The N&A editor is not available"}, {"m", "The N&A editor is not available"},
-      {"n", "The N&A editor is not available"}, {"d", "Delete and undelete are not available"},
+      {"d", "Delete and undelete are not available"},
       {"t", "Trim is not available"},           {"f", "Find is not available"},
       {"l", "Look is not available"},           {"c", "The content filter is not available"},
       {"p", "The phone screen is not available"}, {"s", "The skeleton letter is not available"},
