@@ -12,7 +12,9 @@
 #include "names/patron_notes.h"
 #include "names/row_journal.h"
 #include "names/state_postcode.h"
+#include "platform/os/files.h"
 #include "platform/table/table.h"
+#include "platform/table/workareas.h"
 #include "platform/value/text.h"
 #include "ui/menu.h"
 
@@ -318,10 +320,25 @@ std::string save_rows(ui::App& app, Tables& t, uint32_t& mrec, bool adding) {
   return out;
 }
 
+// The table of ALIAS: the one open, or the folder's FILE opened exclusively with its index file
+// (throws TableBusy when another user holds it); nullptr when the folder has no such table.
+Table* use_table(ui::App& app, const char* alias, const char* file) {
+  if (Table* t = app.tables.find(alias)) return t;
+  auto dbf = os::find_nocase(app.cwd, std::string(file) + ".dbf");
+  if (!dbf) return nullptr;
+  std::vector<table::IndexSpec> indexes;
+  if (auto idx = os::find_nocase(app.cwd, std::string(file) + ".idx")) indexes.push_back({*idx});
+  const int area = app.tables.selected();
+  app.tables.select(0);
+  Table& t = app.tables.open(*dbf, indexes, alias, true);
+  app.tables.select(area);
+  return &t;
+}
+
 Tables open_tables(ui::App& app) {
   Table* na = app.tables.find("Na");
   if (!na) throw table::TableError("The N&A table is not open.");
-  return {*na, app.tables.find("tr"), app.tables.find("pa"), app.tables.find("nt")};
+  return {*na, use_table(app, "tr", "krevtr"), use_table(app, "pa", "krevpa"), use_table(app, "nt", "krevnt")};
 }
 
 }  // namespace

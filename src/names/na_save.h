@@ -13,7 +13,9 @@
 // next open.
 //
 // Tables: Na (the N&A table, order 1 with its three index files) must be open; tr, pa and nt are
-// used where they are open. The buffer and op1 ("A", "N" or "M") and mrec are read; for Add and
+// used where they are open, and otherwise opened exclusively (krevtr, krevpa, krevnt of the
+// folder, with their index files): one that another user holds stops the save before anything
+// is written. The buffer and op1 ("A", "N" or "M") and mrec are read; for Add and
 // New a record is appended and mrec becomes its number.
 #pragma once
 #include <string>

@@ -223,6 +223,21 @@ TEST_F(NaSave, FlagsGoToTheTransAndTheDoubtMarkFollowsTheWarnings) {
   }
 }
 
+// The TRAN table held by another user: the save stops before it writes anything.
+TEST_F(NaSave, ATranTableHeldElsewhereStopsTheSaveUntouched) {
+  const auto before = dump();
+  open_tables();
+  app().tables.close("tr");
+  modify_code("SMITJ2");
+  {
+    Table other(folder / "krevtr.dbf", true, "Other");
+    EXPECT_THROW(na_save(app()), table::TableBusy);
+  }
+  app().tables.close_all();
+  EXPECT_EQ(dump(), before);
+  EXPECT_FALSE(fs::exists(folder / kSaveJournalName));
+}
+
 // Each write of the save fails in turn: the failure unwinds after the rows written are put
 // back, and the folder holds the old member with every reference or the new one with every one.
 TEST_F(NaSave, AFailedWriteAtAnyStepLeavesTheOldMemberOrTheNew) {
