@@ -87,7 +87,7 @@ long krev35b(ui::App& app, const std::string& file_name) {
   if (!app.vars.get("check_ctr").is_number()) app.vars.set("check_ctr", Value(0.0));
 
   ui::kr_clrto(app, 11, 0, 16, 79);
-  ui::kr_stit(app, 11, "Checking Mcode, Greeting, Pcode, etc");
+  ui::kr_stit(app, 0, "Checking Mcode, Greeting, Pcode, etc");
 
   const fs::path log_path = app.cwd / kCheckLogName;
   if (auto old = os::find_nocase(app.cwd, kCheckLogName)) os::remove_file(*old);

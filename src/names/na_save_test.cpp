@@ -10,6 +10,8 @@
 #include "names/row_journal.h"
 #include "names/test_folder.h"
 #include "platform/os/fault_env.h"
+#include "shell/areas.h"
+#include "shell/main_menu.h"
 #include "ui/tables.h"
 
 namespace krev::names {
@@ -326,6 +328,43 @@ TEST_F(NaSave, ASaveCutShortIsUndoneAtTheNextOpen) {
     }
   }
   EXPECT_GT(cut, 5);
+}
+
+// A save cut short where the tables already show part of it: the main menu's N puts the old
+// member back before the N&A screen shows anything.
+TEST_F(NaSave, TheNamesScreenFromTheMainMenuUndoesACutSave) {
+  const fs::path clean = folder.parent_path() / "clean";
+  copy_folder(folder, clean);
+  const auto before = dump();
+  bool half = false;
+  for (int n = 5; n < 400 && !half; ++n) {
+    copy_folder(clean, folder);
+    {
+      os::FaultEnv env;
+      os::ScopedEnv use(env);
+      open_tables();
+      modify_code("SMITJ2");
+      env.power_off_at(os::FaultEnv::Op::write, n, folder.string());
+      try {
+        na_save(app());
+      } catch (const std::exception&) {
+      }
+      const bool struck = env.struck();
+      app().tables.close_all();
+      env.drop_unsynced();
+      env.heal();
+      if (!struck) break;
+    }
+    half = fs::exists(folder / kSaveJournalName) && dump() != before;
+  }
+  ASSERT_TRUE(half) << "no write left the tables half changed";
+  const Date today = Date::from_ymd(2014, 6, 1);
+  app().vars.set("m_date", today);
+  s.keys("n");
+  s.run([today](ui::App& a) { shell::main_menu(a, shell::areas(), [today] { return today; }); });
+  app().tables.close_all();
+  EXPECT_FALSE(fs::exists(folder / kSaveJournalName));
+  EXPECT_EQ(dump(), before);
 }
 
 }  // namespace
