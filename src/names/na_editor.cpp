@@ -318,6 +318,10 @@ void krevna8(ui::App& app) {
   }
   app.scr.clear_rect(1, 0, NaPlaces::menu_row, 85, nor);
   ed.title();
+  // A new N&A has no centre code or flags yet: their list goes.
+  if (op1 == "N")
+    app.scr.clear_rect(NaPlaces::list_row, NaPlaces::list_col, NaPlaces::list_row + NaPlaces::list_entries - 1,
+                       NaPlaces::cols - 1, nor);
   ed.lset_cc = v.text("mccode");
   ed.lset_pc = v.text("mpcode");
   ed.set_ctry();
@@ -335,6 +339,121 @@ void krevna8(ui::App& app) {
       for (int i = 0; i < 4; ++i) v.set("maddr" + std::to_string(i + 1), a[static_cast<size_t>(i)]);
     }
   }
+
+  const bool person = stored.per_ent == "P";
+  const bool has_notes_or_status = [&] {
+    const std::string n = trim(stored.notes);
+    if (n == "P" || n == "Y" || n == "!") return true;
+    for (const std::string* s : {&stored.stat_a, &stored.stat_b, &stored.stat_f, &stored.stat_l, &stored.stat_m,
+                                 &stored.stat_n, &stored.stat_p, &stored.stat_r, &stored.stat_s})
+      if (!is_blank(*s)) return true;
+    return false;
+  }();
+
+  // The fields of the third read, taken from the buffer at each pass.
+  std::string mcode, aok, cen, flags;
+  std::array<std::string, 3> alias;
+  std::array<std::string, 5> lines;
+  const char* line_vars[5] = {"mname", "maddr1", "maddr2", "maddr3", "maddr4"};
+  std::array<std::string, 7> kind, value;
+  auto load = [&] {
+    mcode = fit(v.text("mmcode"), 6);
+    for (int i = 0; i < 3; ++i) alias[static_cast<size_t>(i)] = fit(v.text("malias" + std::to_string(i + 1)), 6);
+    aok = fit(v.text("maok"), 1);
+    for (int i = 0; i < 5; ++i) lines[static_cast<size_t>(i)] = fit(v.text(line_vars[i]), 30);
+    for (int i = 0; i < 7; ++i) {
+      const std::string c = fit(v.text("mcomm" + std::to_string(i + 1)), 50);
+      kind[static_cast<size_t>(i)] = c.substr(0, 1);
+      value[static_cast<size_t>(i)] = c.substr(1);
+    }
+    cen = fit(v.text("mcen"), 3);
+    flags = fit(v.text("mflags"), 30);
+  };
+  auto build = [&](ui::Form& f) {
+    const int vc = NaPlaces::value_col;
+    ed.label(NaPlaces::mcode_row, "mcode alias1-3");
+    ed.label(NaPlaces::aok_row, "aok");
+    ed.label(NaPlaces::name_row, "name");
+    const char* addr_labels[4] = {"addr1", "2", "3", "4"};
+    for (int i = 0; i < 4; ++i) ed.label(NaPlaces::addr_row + i, addr_labels[i]);
+    for (int i = 0; i < 7; ++i) ed.label(NaPlaces::comm_row + i, i == 0 ? std::string("ANDFEPGC comm1") : std::to_string(i + 1));
+    ed.label(NaPlaces::cen_row, "cen");
+    ed.label(NaPlaces::flags_row, "flags");
+    f.text(NaPlaces::mcode_row, vc, mcode, 6).name("mmcode").capitals().error(ed.lerror).check([&] {
+      if (ui::check_exempt(app)) return ui::Verdict(true);
+      if (!code_characters_ok(mcode, true)) {
+        ed.lerror = "Invalid Input";
+        return ui::kr_pg(app, false);
+      }
+      const std::string dup = duplicate_message(na, mcode, ed.adding ? 0 : mrec);
+      ed.lerror = dup;
+      return ui::kr_pg(app, dup.empty());
+    });
+    for (int i = 0; i < 3; ++i)
+      f.text(NaPlaces::mcode_row, vc + 7 * (i + 1), alias[static_cast<size_t>(i)], 6)
+          .name("malias" + std::to_string(i + 1))
+          .capitals()
+          .check([&, i] {
+            if (ui::check_exempt(app)) return ui::Verdict(true);
+            return ui::kr_pg(app, code_characters_ok(alias[static_cast<size_t>(i)], false));
+          });
+    f.text(NaPlaces::aok_row, vc, aok, 1).name("maok").capitals().check([&] {
+      if (ui::check_exempt(app)) return ui::Verdict(true);
+      if (aok == " ") aok = "Y";
+      const bool ok = aok == "Y" || aok == "N" || (aok == "D" && !ed.adding && !has_notes_or_status);
+      return ui::kr_pg(app, ok);
+    });
+    for (int i = 0; i < 5; ++i) f.text(NaPlaces::name_row + i, vc, lines[static_cast<size_t>(i)], 30).name(line_vars[i]);
+    for (int i = 0; i < 7; ++i) {
+      const size_t n = static_cast<size_t>(i);
+      const int row = NaPlaces::comm_row + i;
+      f.text(row, NaPlaces::kind_col, kind[n], 1).name("Wcomm" + std::to_string(i + 1) + "a").capitals().error(ed.lerror).check([&, n] {
+        if (ui::check_exempt(app)) return ui::Verdict(true);
+        const char k = kind[n][0];
+        ed.lerror.clear();
+        if (k == 'P' && !ed.adding && person && mcode == ed.stored_code) {
+          ed.lerror = "P lines only allowed in ENTITIES";
+          return ui::kr_pg(app, false);
+        }
+        if (in(k, " ANDFEPGC")) return ui::kr_pg(app, true);
+        ed.lerror = "Must be ANDFEPG or C";
+        return ui::kr_pg(app, false);
+      });
+      f.text(row, NaPlaces::kind_col + 2, value[n], 49).name("Wcomm" + std::to_string(i + 1) + "b").error(ed.lerror).check([&, n] {
+        if (ui::check_exempt(app)) return ui::Verdict(true);
+        ed.lerror.clear();
+        std::string& val = value[n];
+        val = fit(ltrim(val), kCommValueWidth);
+        const char k = kind[n][0];
+        if (is_blank(val)) return ui::kr_pg(app, true);
+        if (n == 0 && k == ' ' && is_stub(val)) return ui::kr_pg(app, true);
+        if ((k == 'P' || k == 'G') && !begins_number(val)) return ui::kr_pg(app, true);
+        if (k == 'E' && val.find('@') != std::string::npos) return ui::kr_pg(app, true);
+        if (k == 'C') return ui::kr_pg(app, true);
+        if (in(k, "ANDF")) {
+          const std::string formatted = kr_comm1(app, v.text("mccode"), trim(val));
+          app.tables.select("Na");
+          if (!formatted.empty()) {
+            val = fit(formatted, kCommValueWidth);
+            return ui::kr_pg(app, true);
+          }
+          ed.lerror = "Either modify/delete/<Esc> or <F2> to review Phone/Fax formats";
+          return ui::kr_pg(app, false);
+        }
+        ui::ring_bell(app);
+        return ui::Verdict::move(-1);
+      });
+    }
+    f.text(NaPlaces::cen_row, vc, cen, 3).name("mcen").capitals();
+    f.text(NaPlaces::flags_row, vc, flags, 30).name("mflags").capitals();
+  };
+  auto show_fields = [&] {
+    load();
+    ui::Form f(app);
+    build(f);
+    f.show();
+  };
+  show_fields();
 
   // The country code.
   std::string ccode = fit(v.text("mccode"), 2), pcode = fit(v.text("mpcode"), 8);
@@ -383,118 +502,22 @@ void krevna8(ui::App& app) {
   ed.draw_country();
 
   if (op1 != "N") {
-    std::array<std::string, 5> lines = {v.text("mname"), v.text("maddr1"), v.text("maddr2"), v.text("maddr3"), v.text("maddr4")};
-    push_lines_down(lines, op1 == "M", name_tables(app).noise);
-    const char* names[5] = {"mname", "maddr1", "maddr2", "maddr3", "maddr4"};
-    for (int i = 0; i < 5; ++i) v.set(names[i], lines[static_cast<size_t>(i)]);
+    std::array<std::string, 5> block;
+    for (int i = 0; i < 5; ++i) block[static_cast<size_t>(i)] = v.text(line_vars[i]);
+    push_lines_down(block, op1 == "M", name_tables(app).noise);
+    for (int i = 0; i < 5; ++i) v.set(line_vars[i], block[static_cast<size_t>(i)]);
   }
+  show_fields();
 
-  const bool person = stored.per_ent == "P";
-  const bool has_notes_or_status = [&] {
-    const std::string n = trim(stored.notes);
-    if (n == "P" || n == "Y" || n == "!") return true;
-    for (const std::string* s : {&stored.stat_a, &stored.stat_b, &stored.stat_f, &stored.stat_l, &stored.stat_m,
-                                 &stored.stat_n, &stored.stat_p, &stored.stat_r, &stored.stat_s})
-      if (!is_blank(*s)) return true;
-    return false;
-  }();
 
   // The read loop.
   for (;;) {
-    std::string mcode = fit(v.text("mmcode"), 6);
-    std::array<std::string, 3> alias = {fit(v.text("malias1"), 6), fit(v.text("malias2"), 6), fit(v.text("malias3"), 6)};
-    std::string aok = fit(v.text("maok"), 1);
-    std::array<std::string, 5> lines;
-    const char* line_vars[5] = {"mname", "maddr1", "maddr2", "maddr3", "maddr4"};
-    for (int i = 0; i < 5; ++i) lines[static_cast<size_t>(i)] = fit(v.text(line_vars[i]), 30);
-    std::array<std::string, 7> kind, value;
-    for (int i = 0; i < 7; ++i) {
-      const std::string c = fit(v.text("mcomm" + std::to_string(i + 1)), 50);
-      kind[static_cast<size_t>(i)] = c.substr(0, 1);
-      value[static_cast<size_t>(i)] = c.substr(1);
-    }
-    std::string cen = fit(v.text("mcen"), 3), flags = fit(v.text("mflags"), 30);
+    load();
     ed.lerror.clear();
-
     ui::ReadEnd end;
     {
       ui::Form f(app);
-      const int vc = NaPlaces::value_col;
-      ed.label(NaPlaces::mcode_row, "mcode alias1-3");
-      ed.label(NaPlaces::aok_row, "aok");
-      ed.label(NaPlaces::name_row, "name");
-      const char* addr_labels[4] = {"addr1", "2", "3", "4"};
-      for (int i = 0; i < 4; ++i) ed.label(NaPlaces::addr_row + i, addr_labels[i]);
-      for (int i = 0; i < 7; ++i) ed.label(NaPlaces::comm_row + i, i == 0 ? std::string("ANDFEPGC comm1") : std::to_string(i + 1));
-      ed.label(NaPlaces::cen_row, "cen");
-      ed.label(NaPlaces::flags_row, "flags");
-      f.text(NaPlaces::mcode_row, vc, mcode, 6).name("mmcode").capitals().error(ed.lerror).check([&] {
-        if (ui::check_exempt(app)) return ui::Verdict(true);
-        if (!code_characters_ok(mcode, true)) {
-          ed.lerror = "Invalid Input";
-          return ui::kr_pg(app, false);
-        }
-        const std::string dup = duplicate_message(na, mcode, ed.adding ? 0 : mrec);
-        ed.lerror = dup;
-        return ui::kr_pg(app, dup.empty());
-      });
-      for (int i = 0; i < 3; ++i)
-        f.text(NaPlaces::mcode_row, vc + 7 * (i + 1), alias[static_cast<size_t>(i)], 6)
-            .name("malias" + std::to_string(i + 1))
-            .capitals()
-            .check([&, i] {
-              if (ui::check_exempt(app)) return ui::Verdict(true);
-              return ui::kr_pg(app, code_characters_ok(alias[static_cast<size_t>(i)], false));
-            });
-      f.text(NaPlaces::aok_row, vc, aok, 1).name("maok").capitals().check([&] {
-        if (ui::check_exempt(app)) return ui::Verdict(true);
-        if (aok == " ") aok = "Y";
-        const bool ok = aok == "Y" || aok == "N" || (aok == "D" && !ed.adding && !has_notes_or_status);
-        return ui::kr_pg(app, ok);
-      });
-      for (int i = 0; i < 5; ++i) f.text(NaPlaces::name_row + i, vc, lines[static_cast<size_t>(i)], 30).name(line_vars[i]);
-      for (int i = 0; i < 7; ++i) {
-        const size_t n = static_cast<size_t>(i);
-        const int row = NaPlaces::comm_row + i;
-        f.text(row, NaPlaces::kind_col, kind[n], 1).name("Wcomm" + std::to_string(i + 1) + "a").capitals().error(ed.lerror).check([&, n] {
-          if (ui::check_exempt(app)) return ui::Verdict(true);
-          const char k = kind[n][0];
-          ed.lerror.clear();
-          if (k == 'P' && !ed.adding && person && mcode == ed.stored_code) {
-            ed.lerror = "P lines only allowed in ENTITIES";
-            return ui::kr_pg(app, false);
-          }
-          if (in(k, " ANDFEPGC")) return ui::kr_pg(app, true);
-          ed.lerror = "Must be ANDFEPG or C";
-          return ui::kr_pg(app, false);
-        });
-        f.text(row, NaPlaces::kind_col + 2, value[n], 49).name("Wcomm" + std::to_string(i + 1) + "b").error(ed.lerror).check([&, n] {
-          if (ui::check_exempt(app)) return ui::Verdict(true);
-          ed.lerror.clear();
-          std::string& val = value[n];
-          val = fit(ltrim(val), kCommValueWidth);
-          const char k = kind[n][0];
-          if (is_blank(val)) return ui::kr_pg(app, true);
-          if (n == 0 && k == ' ' && is_stub(val)) return ui::kr_pg(app, true);
-          if ((k == 'P' || k == 'G') && !begins_number(val)) return ui::kr_pg(app, true);
-          if (k == 'E' && val.find('@') != std::string::npos) return ui::kr_pg(app, true);
-          if (k == 'C') return ui::kr_pg(app, true);
-          if (in(k, "ANDF")) {
-            const std::string formatted = kr_comm1(app, v.text("mccode"), trim(val));
-            app.tables.select("Na");
-            if (!formatted.empty()) {
-              val = fit(formatted, kCommValueWidth);
-              return ui::kr_pg(app, true);
-            }
-            ed.lerror = "Either modify/delete/<Esc> or <F2> to review Phone/Fax formats";
-            return ui::kr_pg(app, false);
-          }
-          ui::ring_bell(app);
-          return ui::Verdict::move(-1);
-        });
-      }
-      f.text(NaPlaces::cen_row, vc, cen, 3).name("mcen").capitals();
-      f.text(NaPlaces::flags_row, vc, flags, 30).name("mflags").capitals();
+      build(f);
       end = ui::kr_read(app, f);
     }
 
@@ -524,7 +547,9 @@ void krevna8(ui::App& app) {
     v.set("mcen", e.cen);
     v.set("mflags", e.flags);
     if (errs.empty()) break;
-    const std::string list = error_list(errs);
+    // A "^" of an error word is shown as it is, not as a hot-key mark.
+    std::string list;
+    for (char c : error_list(errs)) list += c == '^' ? std::string("`^") : std::string(1, c);
     ui::krevmsg(app, "*Errors: " + list + "   ~Retry   e^Xit", NaPlaces::menu_row, 1, NaPlaces::cols - 1);
     if (v.text("m_opt") == "X") return give_up();
     ui::krevmsg(app, "Retrying " + list, NaPlaces::menu_row, 1, NaPlaces::cols - 1);
