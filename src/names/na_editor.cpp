@@ -272,6 +272,24 @@ struct Editor {
   }
 };
 
+// Shows PREFIX and the error LIST on the menu row of the N&A window, then waits for one of
+// OPTIONS (hot-key marks) when given. A "^" of an error word ("bad ^") is shown as it is: the
+// message line would read it as a hot-key mark, so it is written over the place afterwards.
+void say_error_words(ui::App& app, const std::string& prefix, const std::string& list, const std::string& options) {
+  std::string plain = list;
+  std::replace(plain.begin(), plain.end(), '^', ' ');
+  const int row = NaPlaces::menu_row, first = 5;  // a message from column 1 starts in column 5
+  ui::krevmsg(app, prefix + plain + (options.empty() ? "" : "   "), row, 1, NaPlaces::cols - 1);
+  const int text_col = first + static_cast<int>(prefix.size()) - (prefix[0] == '*' ? 1 : 0);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] == '^') app.scr.say(row, text_col + static_cast<int>(i), "^", ui::colours::hdg(app));
+  if (options.empty()) return;
+  const int col = text_col + static_cast<int>(plain.size()) + 3;
+  int shown = 0;
+  for (char c : options) shown += c == '^' || c == '~' || c == '`' || c == '|' ? 0 : 1;
+  ui::krevmsg(app, options, row, col, col + shown - 1);
+}
+
 }  // namespace
 
 void krevna8(ui::App& app) {
@@ -547,12 +565,10 @@ void krevna8(ui::App& app) {
     v.set("mcen", e.cen);
     v.set("mflags", e.flags);
     if (errs.empty()) break;
-    // A "^" of an error word is shown as it is, not as a hot-key mark.
-    std::string list;
-    for (char c : error_list(errs)) list += c == '^' ? std::string("`^") : std::string(1, c);
-    ui::krevmsg(app, "*Errors: " + list + "   ~Retry   e^Xit", NaPlaces::menu_row, 1, NaPlaces::cols - 1);
+    const std::string list = error_list(errs);
+    say_error_words(app, "*Errors: ", list, "~Retry   e^Xit");
     if (v.text("m_opt") == "X") return give_up();
-    ui::krevmsg(app, "Retrying " + list, NaPlaces::menu_row, 1, NaPlaces::cols - 1);
+    say_error_words(app, "Retrying ", list, "");
   }
 
   // The save.

@@ -227,6 +227,22 @@ TEST_F(NaEditor, WholeRecordErrorsRetryAndExitLeavesNothingWritten) {
   EXPECT_EQ(rtrim(stored("SMITJ6").mcode), "");
 }
 
+TEST_F(NaEditor, ACountryNotInTheTableIsRefused) {
+  app().vars.set("m_lkey", "SMITJ1");
+  const int bells = s.bells();
+  const auto r = run("mQQ{Enter}{Esc}x");
+  EXPECT_TRUE(r.finished) << s.dump();
+  EXPECT_GT(s.bells(), bells);
+  EXPECT_EQ(stored("SMITJ1").ccode, "GB");
+}
+
+TEST_F(NaEditor, ACaretErrorWordReadsAsItIs) {
+  app().vars.set("m_lkey", "SMITJ1");
+  const auto r = run("n{Enter}{Enter}SMITJ6{Enter}{Enter}{Enter}{Enter}Joan SMITH{Enter}Ka^te{PgDn}xx");
+  EXPECT_TRUE(r.finished) << s.dump();
+  EXPECT_TRUE(s.showed("Errors: bad ^.   Retry   eXit")) << s.dump();
+}
+
 TEST_F(NaEditor, TheAutomaticPostcodeLookUpSaysItIsNotThereAndTheEditGoesOn) {
   app().vars.set("m_lkey", "SMITJ1");
   app().vars.set("m_pc_lu", "Y");

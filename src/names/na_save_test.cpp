@@ -181,6 +181,27 @@ TEST_F(NaSave, AChangedMemberCodeReKeysEveryTableThatNamesIt) {
   EXPECT_FALSE(fs::exists(folder / kSaveJournalName));
 }
 
+TEST_F(NaSave, AnAliasEqualToTheMembersOwnCodeIsDropped) {
+  open_tables();
+  modify_code("SMITJ1");
+  app().vars.set("malias1", "SMITJ1");
+  app().vars.set("malias2", "SMITHJ");
+  na_save(app());
+  app().tables.close_all();
+  const NaRecord r = stored("SMITJ1");
+  EXPECT_EQ(r.alias1, "SMITHJ");
+  EXPECT_EQ(rtrim(r.alias2), "");
+  Table na(folder / "krevN&A.dbf", false, "Na_");
+  for (uint32_t i = 1; i <= na.reccount(); ++i) {
+    na.go_to(i);
+    const NaRecord a = read_na(na);
+    if (is_alias(a)) {
+      EXPECT_EQ(a.mcode, "SMITHJ");
+      EXPECT_EQ(a.aok, "y");
+    }
+  }
+}
+
 TEST_F(NaSave, ACaseChangeInTheNameIsWrittenButIsNoChange) {
   open_tables();
   modify_code("SMITJ1");
