@@ -208,6 +208,8 @@ std::string error_list(const std::vector<std::string>& words) {
 
 bool krevna8_postcode_lookup(ui::App& app) {
   ui::krevmsg(app, " The postcode look-up is not available in this version.", 24, 1, NaPlaces::cols - 1);
+  app.vars.set("lset_cc", app.vars.text("mccode"));
+  app.vars.set("lset_pc", app.vars.text("mpcode"));
   return true;
 }
 
@@ -220,7 +222,6 @@ struct Editor {
   Table& na;
   bool adding;
   std::string stored_code;  // the member code as the record holds it (blank for a new N&A)
-  std::string lset_cc, lset_pc;
   std::string lerror;
 
   screen::Attr nor() const { return ui::colours::nor(app); }
@@ -233,7 +234,7 @@ struct Editor {
     const std::string cc = v.text("mccode");
     auto found = find_country(app, cc);
     const std::string now = found ? fit(cc, 2) : std::string("  ");
-    if (now != fit(lset_cc, 2)) lset_pc.clear();
+    if (now != fit(v.text("lset_cc"), 2)) v.set("lset_pc", std::string());
     v.set("mccode", now);
     v.set("mcname", found ? found->first : std::string());
     v.set("midd", found ? found->second : std::string());
@@ -301,7 +302,7 @@ void krevna8(ui::App& app) {
   Table& na = *tp;
   app.tables.select("Na");
   const std::string op1 = v.text("op1");
-  Editor ed{app, v, na, op1 == "A" || op1 == "N", "", "", "", ""};
+  Editor ed{app, v, na, op1 == "A" || op1 == "N", "", ""};
   const long mrec = static_cast<long>(v.number("mrec"));
   NaRecord stored = NaRecord().fitted();
   if (mrec > 0) {
@@ -340,8 +341,8 @@ void krevna8(ui::App& app) {
   if (op1 == "N")
     app.scr.clear_rect(NaPlaces::list_row, NaPlaces::list_col, NaPlaces::list_row + NaPlaces::list_entries - 1,
                        NaPlaces::cols - 1, nor);
-  ed.lset_cc = v.text("mccode");
-  ed.lset_pc = v.text("mpcode");
+  v.set("lset_cc", v.text("mccode"));
+  v.set("lset_pc", v.text("mpcode"));
   ed.set_ctry();
   if (op1 != "N") {
     // set_maddr4: the '@' line goes to addr4.
@@ -496,19 +497,23 @@ void krevna8(ui::App& app) {
       if (ui::check_exempt(app)) return ui::Verdict(true);
       pcode = fit(ltrim(pcode), 8);
       app.scr.say(3, NaPlaces::value_col, pcode, ui::colours::inv(app));
-      const bool chars = (pcode[0] == ' ' || is_letter(static_cast<unsigned char>(pcode[0])) ||
-                          is_digit(static_cast<unsigned char>(pcode[0]))) &&
+      const char c0 = pcode[0];
+      const bool chars = (c0 == ' ' || (c0 >= 'A' && c0 <= 'Z') || (c0 >= '0' && c0 <= '9')) &&
                          pcode.find('"') == std::string::npos;
       if (!chars) return ui::kr_pg(app, false);
       if (trim(v.text("m_pc_lu")) == "N") return ui::kr_pg(app, true);
-      if (pcode != fit(ed.lset_pc, 8) || fit(v.text("mccode"), 2) != fit(ed.lset_cc, 2)) {
+      if (pcode != fit(v.text("lset_pc"), 8) || fit(v.text("mccode"), 2) != fit(v.text("lset_cc"), 2)) {
         v.set("mpcode", pcode);
-        if (!krevna8_postcode_lookup(app)) {
-          ed.lset_pc = pcode;
+        const bool chosen = krevna8_postcode_lookup(app);
+        app.tables.select("Na");
+        // The look-up may have set the country, the postcode, the '@' line and more.
+        pcode = fit(v.text("mpcode"), 8);
+        if (!chosen) {
+          v.set("lset_pc", pcode);
           return ui::Verdict(false);
         }
-        ed.lset_cc = v.text("mccode");
-        ed.lset_pc = pcode;
+        ed.set_ctry();
+        show_fields();
       }
       return ui::kr_pg(app, true);
     });

@@ -70,8 +70,12 @@ std::vector<std::string> whole_record_errors(EditLines& lines,
 // with their separators pass 50 characters; followed by ".".
 std::string error_list(const std::vector<std::string>& words);
 
-// The automatic postcode look-up step, until the look-ups come: shows on row 24 that the look-up
-// is not available and answers true (the edit goes on as after a settled look-up).
+// The automatic postcode look-up step of the postcode check, run when m_pc_lu is not "N" and the
+// postcode or country differs from lset_pc or lset_cc (variables the look-up sets when it
+// settles). It may set mccode, mpcode, maddr4, mpdiv, mcname, lset_cc, lset_pc and other buffer
+// variables; it answers false when left with Esc (the cursor then stays in the postcode). Until
+// the look-ups come it shows on row 24 that the look-up is not available, settles lset_cc and
+// lset_pc on the present values and answers true, and the edit goes on.
 bool krevna8_postcode_lookup(ui::App& app);
 
 // krevna8: the editor (see above); ends by redrawing the N&A screen.
