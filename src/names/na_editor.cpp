@@ -495,6 +495,9 @@ void krevna8(ui::App& app) {
     ui::Form f(app);
     f.text(3, NaPlaces::value_col, pcode, 8).name("mpcode").capitals().check([&] {
       if (ui::check_exempt(app)) return ui::Verdict(true);
+      // A look-up window on top (its own fields are being read): nothing to check here.
+      const screen::WindowSpec* top = app.scr.window(app.scr.active_window());
+      if (top && top->name != "krevna0") return ui::Verdict(true);
       pcode = fit(ltrim(pcode), 8);
       app.scr.say(3, NaPlaces::value_col, pcode, ui::colours::inv(app));
       const char c0 = pcode[0];

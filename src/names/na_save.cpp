@@ -260,6 +260,9 @@ std::string save_rows(ui::App& app, Tables& t, uint32_t& mrec, bool adding) {
     }
   }
 
+  // 8. The country table on the N&A's country.
+  if (Table* ctry = app.tables.find("Ctry"); ctry && ctry->index_count() > 0) ctry->seek(Value(ccode));
+
   // 9. The name and address lines closed up.
   kr_shfl1("N&A MEM", v);
 
