@@ -6,6 +6,7 @@
 #include "names/greet_window.h"
 #include "names/na_delete.h"
 #include "names/na_find.h"
+#include "names/na_editor.h"
 #include "names/na_table.h"
 #include "names/notes_window.h"
 #include "names/phone_screen.h"
@@ -228,15 +229,6 @@ std::string na_menu_line() {
   return m;
 }
 
-const std::vector<NaPendingKey>& na_pending_keys() {
-  static const std::vector<NaPendingKey> keys = {
-      {'A', "krevna1", "The N&A editor is", true},
-      {'M', "krevna1", "The N&A editor is", true},
-      {'N', "krevna1", "The N&A editor is", true},
-  };
-  return keys;
-}
-
 void krevna3(ui::App& app) {
   Table* t = na_table(app);
   if (!t) return;
@@ -447,6 +439,10 @@ void krevna0(ui::App& app) {
       krevna6(app);
       continue;
     }
+    if (k == 'A' || k == 'M' || k == 'N') {
+      krevna8(app);
+      continue;
+    }
     if (k == 'G') {
       kr_grt5(app);
       continue;
@@ -484,13 +480,6 @@ void krevna0(ui::App& app) {
       app.kb.clear();
       krevna3(app);
       continue;
-    }
-    for (const NaPendingKey& p : na_pending_keys()) {
-      if (p.key != k) continue;
-      ui::ModuleScope pending(app, p.module);
-      ui::kr_mnu(app, NaPlaces::menu_row, 0, "", "0",
-                 std::string(" ") + p.subject + " not available in this version.  <Any key>", NaPlaces::cols - 1);
-      if (p.clears_typeahead) app.kb.clear();
     }
     krevna3(app);
   }

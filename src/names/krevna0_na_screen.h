@@ -56,15 +56,6 @@ char family_indicator(table::Table& t, std::string_view mcode, long recno);
 // The menu line of the screen (hot-key marks "<" and ">").
 std::string na_menu_line();
 
-// The keys whose screens are not in this version, with what the message calls them.
-struct NaPendingKey {
-  char key;
-  const char* module;
-  const char* subject;
-  bool clears_typeahead;  // the type-ahead buffer is cleared after the key's screen
-};
-const std::vector<NaPendingKey>& na_pending_keys();
-
 // Runs the screen until X, Esc, Enter or the left or right arrow; leaves m_lkey on the member
 // code shown. The key that left stays the last key pressed (the main menu passes the arrows on
 // to the TRAN screen).

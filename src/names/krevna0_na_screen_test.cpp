@@ -334,23 +334,7 @@ TEST_F(NaScreen, OpensWithoutTheHomeFoldersPhoneAndPostcodeTables) {
   EXPECT_TRUE(s.showed(" mcode alias1-3  .CEL.1"));
 }
 
-TEST_F(NaScreen, KeysOfLaterScreensSayTheyAreNotThereAndComeBack) {
-  struct Case {
-    const char* keys;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"a", "The N&A editor is not available"}, {"m", "The N&A editor is not available"},
-      {"n", "The N&A editor is not available"},
-  };
-  for (const Case& c : cases) {
-    app().vars.set("m_lkey", "ADAMR1");
-    test::Session::Result r = run(std::string(c.keys) + "{Space}x");
-    EXPECT_TRUE(r.finished) << c.keys;
-    EXPECT_TRUE(s.showed(c.message)) << c.keys;
-    EXPECT_EQ(app().vars.text("m_lkey"), "ADAMR1") << c.keys;
-  }
-  // A key the screen does not offer rings the bell and changes nothing.
+TEST_F(NaScreen, AKeyTheScreenDoesNotOfferRingsTheBellAndChangesNothing) {
   app().vars.set("m_lkey", "ADAMR1");
   const int bells = s.bells();
   run("q");

@@ -27,6 +27,7 @@
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
+#include "ui/scopes.h"
 #include "ui/tables.h"
 
 namespace krev::reference {

@@ -6,6 +6,7 @@
 #include "dates/dates_screen.h"
 #include "interchange/kr_imex1.h"
 #include "names/krevna0_na_screen.h"
+#include "names/na_save.h"
 #include "output/file_browse.h"
 #include "reports/krev30a_hub.h"
 #include "transactions/krev70a_tran_screen.h"
@@ -21,9 +22,9 @@ std::vector<Area> areas() {
       {'F', "kr_fb1", "File browsing is", [](ui::App& app) { output::kr_fb1(app); }},
       {'H', "krev90a", "Housekeeping is", [](ui::App& app) { reference::krev90a(app); }},
       {'I', "kr_imex1", "Importing and exporting are", [](ui::App& app) { interchange::kr_imex1(app); }},
-      {'N', "krevna0", "Names & Addresses are", [](ui::App& app) { names::krevna0(app); }},
+      {'N', "krevna0", "Names & Addresses are", [](ui::App& app) { names::recover_na_save(app); names::krevna0(app); }},
       {'R', "krevfx1", "Reindex and check are", [](ui::App& app) { reference::krevfx1(app, reindex_hooks()); }},
-      {'T', "krev70a", "Transactions are", [](ui::App& app) { transactions::krev70a(app); }},
+      {'T', "krev70a", "Transactions are", [](ui::App& app) { names::recover_na_save(app); transactions::krev70a(app); }},
       {'W', "kr_w0", "Website processing is", {}},
   };
 }

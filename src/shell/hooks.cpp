@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/keycodes/key_codes.h"
 #include "platform/os/files.h"
+#include "names/krev35b_na_check.h"
+#include "names/na_table.h"
 #include "names/patron_notes.h"
 #include "output/print_files.h"
 #include "reference/home_index.h"
+#include "reference/krevlu.h"
 #include "shell/kr_help2.h"
 #include "shell/settings.h"
 #include "transactions/krev70a_tran_screen.h"
@@ -21,6 +25,7 @@
 #include "ui/help.h"
 #include "ui/lookup_list.h"
 #include "ui/menu.h"
+#include "ui/scopes.h"
 
 namespace krev::shell {
 
@@ -80,6 +85,19 @@ void set_bell(ui::App& app, const std::optional<fs::path>& player) {
 reference::ReindexHooks reindex_hooks() {
   reference::ReindexHooks h;
   h.home_indexes = [](ui::App& a) { reference::krevfx2(a); };
+  // The full N&A check of the names side, over the N&A table in a work area of its own, shared
+  // beside the run's.
+  h.na_check = [](ui::App& a, table::Table&) -> long {
+    const int area = a.tables.selected();
+    a.tables.select(0);
+    names::open_na_table(a, false);
+    ui::OnExit back([&a, area] {
+      a.tables.close("Na");
+      a.tables.select(area);
+    });
+    a.vars.set("check_ctr", Value(0.0));
+    return names::krev35b(a, "KREVN&A");
+  };
   return h;
 }
 
@@ -101,6 +119,14 @@ void install_program_hooks(ui::App& app) {
             },
             [a](const std::string& patron, const std::string& mcode, const std::string& cat,
                 transactions::Cents rate, int per) { names::kr_pat1(*a, patron, mcode, cat, rate, per); }});
+  // The N&A editor's own postcode look-up: the postcode and address look-up on its postcode.
+  app.postcode_lookup = [](ui::App& a) {
+    const std::string field = a.field_name;
+    a.field_name = "mpcode";
+    reference::lu_pc1(a);
+    a.field_name = field;
+    return a.kb.last_key() != keys::kEsc;
+  };
   // F2: the dispatcher, with the context word of the screen that bound it.
   app.f2_dispatcher = [](ui::App& a) { kr_help2(a, ui::f2_context(a)); };
 }

@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include "reference/reference_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +186,7 @@ TEST_F(MainMenu, TheLastReindexKeepsItsCentury) {
 // R runs reindex and check over the folder with its progress and comes back to the menu; the
 // date of the last run is the working date, and a removed record is reported.
 TEST_F(MainMenu, RRunsReindexAndCheckAndTheMenuComesBack) {
+  reference::install_reference_tables(s_.home(), KREV_DATA_DIR);  // the N&A check's name tables
   testing::add_na(folder_, "SMITJ1", "");
   testing::add_na(folder_, "AB CD1", "");
   auto r = menu("r");
@@ -202,6 +205,7 @@ TEST_F(MainMenu, RRunsReindexAndCheckAndTheMenuComesBack) {
 // A stat-date changed on the dates screen runs reindex and check through the program's hooks,
 // which adopts it; the same stat-date again runs nothing.
 TEST_F(MainMenu, AChangedStatDateOnTheDatesScreenRunsReindexAndCheck) {
+  reference::install_reference_tables(s_.home(), KREV_DATA_DIR);  // the N&A check's name tables
   testing::add_na(folder_, "SMITJ1", "");
   auto dates = [&](const std::string& keys) {
     s_.keys(keys);
@@ -215,7 +219,8 @@ TEST_F(MainMenu, AChangedStatDateOnTheDatesScreenRunsReindexAndCheck) {
       dates::dates_screen(app, "Ask", testing::test_today());
     });
   };
-  auto r = dates("N{Enter}30apr14{Enter}");
+  // The N&A check finds the member without a name suspect and waits for a key on its report.
+  auto r = dates("N{Enter}30apr14{Enter}{Enter}");
   ASSERT_TRUE(r.finished) << s_.dump();
   EXPECT_TRUE(s_.showed("Reindexing files"));
   EXPECT_EQ(s_.app().vars.text("m_sta_yymd"), "20140430");

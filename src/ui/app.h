@@ -89,6 +89,9 @@ struct App {
   std::function<void(App&)> end_print_file;
   // The settings save (shell's krev09a), for the maintainer's exit of the orderly quit.
   std::function<void(App&)> save_settings;
+  // The postcode and address look-up over the N&A editor's postcode field, which the editor's
+  // postcode check opens by itself; answers false when it was left with Esc.
+  std::function<bool(App&)> postcode_lookup;
 
   // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
   fs::path path(const std::string& name) const;
