@@ -3,6 +3,7 @@
 #include "reference/housekeeping.h"
 #include "dates/dates_screen.h"
 #include "interchange/kr_imex1.h"
+#include "names/krev35a_option_c.h"
 #include "names/krevna0_na_screen.h"
 #include "output/file_browse.h"
 #include "transactions/krev70a_tran_screen.h"
@@ -12,7 +13,7 @@ namespace krev::shell {
 
 std::vector<Area> areas() {
   return {
-      {'C', "krev35a", "The Cen-&-Flags menu is", {}},
+      {'C', "krev35a", "The Cen-&-Flags menu is", [](ui::App& app) { names::krev35a(app); }},
       {'D', "krev13a", "Dates are", [](ui::App& app) { dates::krev13a(app, "Ask"); }},
       {'E', "krev30a", "Extracts and reports are", {}},
       {'F', "kr_fb1", "File browsing is", [](ui::App& app) { output::kr_fb1(app); }},

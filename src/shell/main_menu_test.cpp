@@ -186,7 +186,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
   } cases[] = {
       {"t", nullptr},  // built here by the fixture
       {"e", " Extracts and reports are not available in this version."},
-      {"c", " The Cen-&-Flags menu is not available in this version."},
+      {"c", nullptr},  // the Cen-&-Flags menu is built
       {"h", nullptr},  // the housekeeping menu is built
       {"i", nullptr},  // the import and export screen is built
       {"r", " Reindex and check are not available in this version."},
