@@ -155,6 +155,26 @@ TEST_F(BulkCfScreen, AConditionThatIsNotLogicalIsRefusedAndNotSaved) {
   EXPECT_TRUE(is_blank(v.text("minc")));
 }
 
+TEST_F(BulkCfScreen, FlagsThatCannotFitAreEditedOrKept) {
+  const std::string full = ":1:2:3:4:5:6:7:8:9:AB:CD:EF:";  // 28 characters: XYZ: does not fit
+  struct Case {
+    const char* what;
+    const char* fit_keys;
+    const char* flags;
+  } cases[] = {
+      {"Esc keeps the flags", "{Esc}", ":1:2:3:4:5:6:7:8:9:AB:CD:EF:"},
+      {"edited to fit", "{Ctrl-Y}:XYZ:2:1:{Enter}", ":1:2:XYZ:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    members({member("AAAAA1", "Ann Able", {{"flags", full}})});
+    s.keys(std::string("2CM{Enter}{Enter}{Enter}XYZA") + c.fit_keys + "XX");
+    s.run([](ui::App& a) { krev35a(a); });
+    EXPECT_TRUE(s.showed("edit to fit"));
+    EXPECT_EQ(rtrim(stored("AAAAA1").flags), c.flags);
+  }
+}
+
 TEST_F(BulkCfScreen, NoRecordSelectedSaysSo) {
   members({member("AAAAA1", "Ann Able", {{"state", "VIC"}})});
   s.keys("2Mstate=\"QLD\"{Enter}{Enter}{Enter}C");

@@ -129,23 +129,27 @@ Table& open_current_file(ui::App& app, const std::string& file) {
   return t;
 }
 
-void krev35a3(ui::App& app) {
+long krev35a3(ui::App& app) {
   ui::ModuleScope scope(app, "krev35a3");
   Table* t = app.tables.find("Nxi");
-  if (!t) return;
+  if (!t) return 0;
   ui::kr_stit(app, 0, "Cen-&-Flags - check & sort");
   ui::kr_clrto(app, 7, 0, 24, 79);
-  long n = 0;
+  long n = 0, changed = 0;
   for (; !t->eof(); t->skip()) {
     if (!is_real_status(text_of(*t, "aok"))) continue;
     ++n;
     if (n % 50 == 1) show_at_record(app, 12, 20, n);
     const std::string flags = text_of(*t, "flags");
     const std::string sorted = krevfl05(flags, text_of(*t, "cen"));
-    if (sorted != pad_right(flags, kFlagsWidth)) t->replace("flags", Value(sorted));
+    if (sorted != pad_right(flags, kFlagsWidth)) {
+      t->replace("flags", Value(sorted));
+      ++changed;
+    }
   }
   show_at_record(app, 12, 20, n);
   t->flush();
+  return changed;
 }
 
 long refresh_tran_copies(ui::App& app) {
@@ -310,7 +314,9 @@ void krev35a(ui::App& app) {
     switch (k) {
       case '1': krev35a1(app); break;
       case '2': krev35a2(app); break;
-      case '3': krev35a3(app); break;
+      case '3':
+        if (krev35a3(app) > 0 && file == kNaFile) refresh_tran_copies(app);
+        break;
       case 'E': option_e_outcome(app, kr_emls(app)); break;
       case 'N': krev35an(app); break;
       case 'P': krev35ap(app); break;

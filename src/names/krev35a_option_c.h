@@ -66,7 +66,9 @@ table::Table& open_current_file(ui::App& app, const std::string& file);
 
 // Option 3, check & sort: every real record of Nxi, in its order from its first record, gets as
 // its flags the normal form of its flags without its centre code. Nothing else is written.
-void krev35a3(ui::App& app);
+// Answers the number of records whose flags changed (the menu then brings the TRAN copies into
+// step when the current file is the N&A table).
+long krev35a3(ui::App& app);
 
 // The TRAN copies of the centre code, the flags and the comm kinds: every TRAN of the work area
 // tr, in record order, takes cen, flags and comms from the real N&A of its member code in Nxi

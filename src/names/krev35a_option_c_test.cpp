@@ -23,6 +23,19 @@ class OptionC : public testing::SampleFolder {
     t.close();
   }
   Vars& v() { return app().vars; }
+  // The TRANs are exactly one of each MCODE, with blank copies.
+  void trans(const std::vector<std::string>& mcodes) {
+    table::Table t(folder / "krevtr.dbf", true, "tr");
+    t.zap();
+    for (const std::string& m : mcodes) t.append({{"mcode", Value(m)}, {"cat", Value(std::string("A"))}});
+    t.close();
+  }
+  std::string tran_field(const std::string& mcode, const char* field) {
+    table::Table t(folder / "krevtr.dbf", false, "tr_");
+    for (t.go_top(); !t.eof(); t.skip())
+      if (rtrim(t.get("mcode").text()) == mcode) return rtrim(t.get(field).text());
+    return "?";
+  }
 };
 
 TEST_F(OptionC, WithOneFileTheArrowsOnlyRingTheBell) {
@@ -89,6 +102,7 @@ TEST_F(OptionC, AnImportTableOfTheWrongVersionIsMovedAsideNotDeleted) {
 TEST_F(OptionC, CheckAndSortTakesTheCentreOutOfTheFlags) {
   members({member("AAAAA1", "An A", {{"cen", "KEW"}, {"flags", ":X:KEW:A:"}, {"hit_yymd", "20120505"}}),
            member("BBBBB1", "Bo B", {{"flags", ":*B:C:"}})});
+  trans({"AAAAA1"});
   s.keys("3X");
   auto r = s.run([](ui::App& a) { krev35a(a); });
   EXPECT_TRUE(r.finished);
@@ -96,6 +110,18 @@ TEST_F(OptionC, CheckAndSortTakesTheCentreOutOfTheFlags) {
   EXPECT_EQ(rtrim(stored("AAAAA1").flags), ":A:X:");
   EXPECT_EQ(stored("AAAAA1").hit_yymd, "20120505");
   EXPECT_EQ(rtrim(stored("BBBBB1").flags), ":C:*B:");
+  // The TRAN copies follow at once, without waiting for a reindex.
+  EXPECT_EQ(tran_field("AAAAA1", "flags"), ":A:X:");
+  EXPECT_EQ(tran_field("AAAAA1", "cen"), "KEW");
+}
+
+TEST_F(OptionC, ATableHeldElsewhereIsReportedAndNothingChanges) {
+  members({member("AAAAA1", "An A", {{"flags", ":B:A:"}})});
+  table::Table held(folder / "krevN&A.dbf", true, "Held");
+  s.keys("3X");
+  EXPECT_THROW(s.run([](ui::App& a) { krev35a(a); }), table::TableBusy);
+  held.close();
+  EXPECT_EQ(rtrim(stored("AAAAA1").flags), ":B:A:");
 }
 
 TEST_F(OptionC, OptionsOfOtherPartsSayTheyAreNotThereAndComeBack) {
