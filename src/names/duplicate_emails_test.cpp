@@ -5,6 +5,7 @@
 #include "names/krev35a_option_c.h"
 #include "names/test_folder.h"
 #include "output/catalogue.h"
+#include "platform/os/files.h"
 
 namespace krev::names {
 namespace {
@@ -64,6 +65,25 @@ TEST_F(EmailScreen, TheMenuTellsHowManyLinesTheReportHolds) {
   EXPECT_TRUE(s.contains("Please go to \"MainMenu | F\" and review the"));
   EXPECT_TRUE(s.contains("\"Duplicate email addresses\" file."));
   EXPECT_TRUE(s.contains("It contains 1 line(s) of duplicates."));
+}
+
+TEST_F(EmailScreen, ThePrintFileHasItsHeadingAndDotsOnOddLines) {
+  members({member("AAAAA1", "An A", {{"comm1", "Eone@x.org"}, {"comm2", "Etwo@x.org"}}),
+           member("BBBBB1", "Bo B", {{"comm1", "Eone@x.org"}, {"comm2", "Etwo@x.org"}})});
+  s.keys("E");
+  s.run([](ui::App& a) { krev35a(a); });
+  std::string prn;
+  for (const auto& f : fs::directory_iterator(folder))
+    if (f.path().extension() == ".prn") prn = os::read_file(f.path());
+  ASSERT_FALSE(prn.empty());
+  EXPECT_NE(prn.find("Duplicate email addresses"), std::string::npos);
+  EXPECT_NE(prn.find("Page 1"), std::string::npos);
+  EXPECT_NE(prn.find(email_column_heading()), std::string::npos);
+  // Line 4 of the page as it is; line 5 with the blanks of its address as dots.
+  EXPECT_NE(prn.find(pad_right("one@x.org", 50) + "AAAAA1.........  BBBBB1........."), std::string::npos);
+  EXPECT_NE(prn.find("two@x.org" + std::string(41, '.') + "AAAAA1.........  BBBBB1........."), std::string::npos);
+  EXPECT_TRUE(s.contains("It contains 2 line(s) of duplicates."));
+  EXPECT_FALSE(fs::exists(folder / "Temp1.dbf"));
 }
 
 TEST_F(EmailScreen, NoDuplicatesNoPrintFile) {

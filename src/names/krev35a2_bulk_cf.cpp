@@ -331,14 +331,19 @@ class BulkScreen {
         step = ui::glyph::kDown;
         continue;
       }
-      std::string msg = std::string("^U") + (counter > 1 ? "^" : "`") + ui::glyph::kUp;
-      msg += boxes_.any() ? "   ^Accept   ^Mod-off-on   ^Don't ask,just do   e~Xit" : "   ^Mod-off-on   e~Xit";
-      ui::krevmsg(app_, msg);
-      const std::string a = app_.vars.text("m_opt");
+      // The arrows as hot keys; X is the default, so Enter and Esc end the walk.
+      std::string line = "<\x19\x18>";
+      line += boxes_.any() ? "   <A>ccept   <M>od-off-on   <D>on't ask,just do   e<X>it" : "   <M>od-off-on   e<X>it";
+      ui::kr_mnu(app_, 24, 0, "", "", line, 79);
+      std::string keyset = boxes_.any() ? "AMDX" : "MX";
+      keyset += static_cast<char>(keys::kDown);
+      if (counter > 1) keyset += static_cast<char>(keys::kUp);
+      const std::string a = ui::kr_ink(app_, keyset, "0");
       const char k = a.empty() ? 'X' : a[0];
-      if (k == 'X' || k == ' ') break;
+      if (k == 'X' || k == static_cast<char>(keys::kEsc) || k == static_cast<char>(keys::kEnter)) break;
       step = 0;
-      if (k == ui::glyph::kDown || k == ui::glyph::kUp) step = k;
+      if (k == static_cast<char>(keys::kDown)) step = ui::glyph::kDown;
+      else if (k == static_cast<char>(keys::kUp)) step = ui::glyph::kUp;
       else if (k == 'M') read_boxes();
       else if (k == 'A') {
         if (!apply_change()) break;
