@@ -6,11 +6,13 @@
 #include "names/krev35a_option_c.h"
 #include "names/na_table.h"
 #include "names/phone_formats.h"
+#include "platform/keys/keys.h"
 #include "platform/table/table.h"
 #include "platform/value/date_forms.h"
 #include "platform/value/text.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/browse.h"
 #include "ui/fields.h"
 #include "ui/menu.h"
 #include "ui/scopes.h"
@@ -112,6 +114,45 @@ std::string address_summary(const NaRecord& rec) {
   return out;
 }
 
+void phone_format_browse(ui::App& app, const std::string& ccode) {
+  ui::ModuleScope scope(app, "kr_comms");
+  const int area = app.tables.selected();
+  Table* ctry = app.tables.find("Ctry");
+  const std::string code = fit(ccode, 2);
+  bool found = false;
+  if (ctry) {
+    ctry->set_order(1);
+    found = ctry->seek(Value(code)) && trim(ctry->get("ccode").text()) == trim(code);
+  }
+  if (!found || !std::filesystem::exists(app.home / "kr_comms.dbf")) {
+    ui::ring_bell(app);
+    app.tables.select(area);
+    return;
+  }
+  ui::OnExit back([&] {
+    ui::kr_close(app, "Co");
+    app.tables.select(area);
+  });
+  app.tables.select(0);
+  ui::kr_use(app, "..\\kr_comms index ..\\kr_comms alias Co", "EX");
+  Table* co = app.tables.find("Co");
+  co->set_filter("ccode = \"" + code + "\" .or. ccode = \"  \"");
+  co->go_top();
+  ui::BrowseOptions opt;
+  opt.width = 32;
+  opt.from_row = 7;
+  opt.from_col = 46;
+  opt.depth = 17;
+  opt.keep_deletions = true;
+  opt.functions["kr_comm2"] = [](ui::App& a, ui::BrowseRow& row, const std::vector<Value>& args) {
+    return Value(kr_comm2(a, row, args.empty() ? std::string("Record") : args[0].text()));
+  };
+  ui::kr_brow1(app, " Phone/Fax " + trim(code) + " ",
+               "c_pat :H=[FORMAT] :15 :F :V=kr_comm2(\"c_pat\"), TrunkAcc :H=[TRUNK] :6 :F :V=kr_comm2(\"TrunkAcc\"),"
+               " count :H=[count] :R :6, odd :H=[?] :R :2 Valid :F kr_comm2(\"Record\")",
+               "Y", "Y", "Y", opt);
+}
+
 namespace {
 
 class PhoneRun {
@@ -202,8 +243,9 @@ class PhoneRun {
       if (a == "B") return {LineDecision::blank, ""};
       if (a == "X") return {LineDecision::exit, ""};
       if (a == "P") {
-        ui::kr_mnu(app_, 24, 0, "", "0",
-                   " The phone-format browse is not available here in this version.  <Any key>", 79);
+        phone_format_browse(app_, r.ccode);
+        app_.tables.select("Nxi");
+        ui::kr_clrto(app_, 9, 0, 24, 79);
         const std::string again = kr_comm1(app_, r.ccode, padded_line(r.comm[line - 1]).substr(1));
         if (!again.empty())
           return {LineDecision::write, padded_line(r.comm[line - 1]).substr(0, 1) + again};
@@ -217,14 +259,23 @@ class PhoneRun {
   std::optional<LineDecision> modify(const NaRecord& r, int line) {
     const std::string l = padded_line(r.comm[line - 1]);
     std::string kind = l.substr(0, 1), value = l.substr(1);
+    ui::BindingsScope bindings(app_);
+    app_.kb.bind(keys::kF2, [this, &r] {
+      if (app_.field_name != "value") return;
+      phone_format_browse(app_, r.ccode);
+      app_.tables.select("Nxi");
+    });
+    // The form reads its error texts when a check refuses: they live as long as the form.
+    const std::string kind_error = "Must be ANDF or C";
+    const std::string value_error = "Either modify/delete/<Esc> or <F2> to review Phone/Fax formats";
     ui::Form f(app_);
-    f.text(12, 15, kind, 1).name("kind").capitals().error("Must be ANDF or C").check([&]() -> ui::Verdict {
+    f.text(12, 15, kind, 1).name("kind").capitals().error(kind_error).check([&]() -> ui::Verdict {
       if (ui::check_exempt(app_)) return true;
       return kind == " " || (kind.size() == 1 && std::string("ANDFC").find(kind[0]) != std::string::npos);
     });
     f.text(12, 16, value, static_cast<int>(kCommValueWidth))
         .name("value")
-        .error("Either modify/delete/<Esc> or <F2> to review Phone/Fax formats")
+        .error(value_error)
         .check([&]() -> ui::Verdict {
           if (ui::check_exempt(app_)) return true;
           if (is_blank(value) || kind == "C") {

@@ -54,6 +54,11 @@ bool standardise_record(NaRecord& rec, Vars& vars,
 // then the second, then the third address line is left out.
 std::string address_summary(const NaRecord& rec);
 
+// The phone-format browse of the country CCODE: its rows of kr_comms (held exclusively while the
+// browse is open), checked by kr_comm2, with the country table's row of CCODE current. Rings the
+// bell and does nothing when the country is not in the table (alias Ctry) or there is no kr_comms.
+void phone_format_browse(ui::App& app, const std::string& ccode);
+
 // krev35ap: the screen over Nxi, the current file of option C, from its current record. TRAN
 // copies of the comm kinds are brought into step afterwards when Nxi is the N&A table.
 void krev35ap(ui::App& app);

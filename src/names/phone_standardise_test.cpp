@@ -120,3 +120,48 @@ TEST_F(PhoneScreen, AnUnknownCountryIsAskedAboutAndBlankOutIsWritten) {
 
 }  // namespace
 }  // namespace krev::names
+
+namespace krev::names {
+namespace {
+
+TEST_F(PhoneScreen, PhoneFormatsOpenTheCountrysBrowseAndTheLineIsAskedAgain) {
+  members({member("SMITJ1", "John Smith", {{"comm1", "D12"}})});
+  s.keys("P P{Esc}");
+  auto r = s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_FALSE(r.finished);
+  EXPECT_TRUE(s.showed("FORMAT")) << s.dump();
+  EXPECT_TRUE(s.showed("Phone/Fax AU"));
+  EXPECT_TRUE(s.showed("130n-nnn-nnn"));
+  EXPECT_TRUE(s.contains("Comm1 ...... D12"));  // the same line, asked again
+  EXPECT_EQ(rtrim(stored("SMITJ1").comm[0]), "D12");
+}
+
+TEST_F(PhoneScreen, ModToACommentKeepsTheTextAsTyped) {
+  members({member("SMITJ1", "John Smith", {{"comm1", "D12"}, {"comm2", "Ejs@x.org"}})});
+  s.keys("P {Enter}C{Ctrl-Y}  call after six{Enter}");
+  s.run([](ui::App& a) { krev35a(a); });
+  const NaRecord after = stored("SMITJ1");
+  EXPECT_EQ(rtrim(after.comm[0]), "Ejs@x.org");
+  EXPECT_EQ(rtrim(after.comm[1]), "Ccall after six");
+  EXPECT_EQ(after.comms, "EC     ");
+}
+
+TEST_F(PhoneScreen, ABadKindLetterIsRefused) {
+  members({member("SMITJ1", "John Smith", {{"comm1", "D12"}})});
+  s.keys("P {Enter}Q");
+  auto r = s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_FALSE(r.finished);
+  EXPECT_TRUE(s.contains("Must be ANDF or C")) << s.dump();
+}
+
+TEST_F(PhoneScreen, AValueThatCannotBeFormattedIsRefusedWithItsMessage) {
+  members({member("SMITJ1", "John Smith", {{"comm1", "D12"}})});
+  s.keys("P {Enter}{Enter}{Enter}");  // Mod, past the kind, leave the value as it is
+  auto r = s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_FALSE(r.finished);
+  EXPECT_TRUE(s.contains("Either modify/delete/<Esc> or <F2> to review Phone/Fax formats"));
+  EXPECT_EQ(rtrim(stored("SMITJ1").comm[0]), "D12");
+}
+
+}  // namespace
+}  // namespace krev::names
