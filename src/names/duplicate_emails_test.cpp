@@ -41,6 +41,14 @@ TEST(DuplicateEmails, OneLinePerAddressHeldByTwoMembers) {
   EXPECT_EQ(lines[1], e("zed@x.org") + "FFFFF1........." + "  GGGGG1.........");
 }
 
+TEST(DuplicateEmails, AMembersOwnLinesNeverMakeADuplicate) {
+  const NaRecord twice = member("CCCCC1", "Cy C", {{"comm1", "Ecy@x.org"}, {"comm3", "ECY@X.ORG"}});
+  EXPECT_EQ(email_rows(twice).size(), 1u);
+  const EmailRow row{e("cy@x.org"), "CCCCC1", "........."};
+  EXPECT_TRUE(duplicate_lines({row, row}).empty());
+  EXPECT_EQ(duplicate_lines({row, row, {e("cy@x.org"), "DDDDD1", "........."}}).size(), 1u);
+}
+
 TEST(DuplicateEmails, FiveMembersMakeALineThatPrintsCutAt130) {
   std::vector<NaRecord> recs;
   for (char c : std::string("ABCDE")) recs.push_back(member(std::string(5, c) + "1", "X Y", {{"comm1", "Eall@x.org"}}));

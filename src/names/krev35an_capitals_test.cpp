@@ -30,6 +30,7 @@ TEST(Capitals, SurnamesChangeCaseAndNothingElse) {
       {"THOMT1", "Thomas THOMPSON", "", false, "Thomas Thompson", ""},
       {"LI..L1", "Lisa Li", "", true, "Lisa LI", ""},
       {"LI..L1", "Lisa LI", "", false, "Lisa Li", ""},
+      {"SMITJ1", "Smith John", "", true, "SMITH John", ""},  // the first word when no other fits
       // Accented capitals of code page 437 are lowered, and a second letter that is one does
       // not make the surname look mixed already.
       {"BOUCJ1", "Jean BOUCH\x90", "", false, "Jean Bouch\x82", ""},
