@@ -175,6 +175,37 @@ TEST_F(BulkCfScreen, FlagsThatCannotFitAreEditedOrKept) {
   }
 }
 
+TEST_F(BulkCfScreen, TheArrowsWalkTheSelectedRecordsAndTheWalkEndsAfterTheLast) {
+  members({member("AAAAA1", "Ann Able", {{"state", "VIC"}, {"addr1", "1 High St"}, {"addr2", "Kew @"},
+                                          {"pcode", "3101"}}),
+           member("BBBBB1", "Bob Baker", {{"state", "NSW"}}),
+           member("CCCCC1", "Cy Cole", {{"state", "VIC"}, {"aok", "N"}})});
+  struct Step {
+    const char* keys;
+    const char* shows;
+  } steps[] = {
+      {"2Mstate=\"VIC\"{Enter}{Enter}{Enter}C", "N&A record         1  of  2"},
+      {"{Down}", "N&A record         2  of  2"},
+      {"{Up}", "N&A record         1  of  2"},
+      {"{Down}{Down}", "Mod-content"},  // past the last counted record: the content menu
+  };
+  std::string script;
+  for (const Step& st : steps) {
+    script += st.keys;
+    s.keys(script);
+    s.run([](ui::App& a) { krev35a(a); });
+    EXPECT_TRUE(s.contains(st.shows)) << st.keys << "\n" << s.dump();
+  }
+  s.keys("2C");
+  s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_TRUE(s.contains("Ann Able"));
+  EXPECT_TRUE(s.contains("Kew 3101"));  // "@" as the postcode
+  EXPECT_TRUE(s.contains("Australia"));
+  s.keys("2C{Down}");
+  s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_EQ(s.row(10).substr(0, 10), " *Cy Cole ");  // status N: the mark before the name
+}
+
 TEST_F(BulkCfScreen, NoRecordSelectedSaysSo) {
   members({member("AAAAA1", "Ann Able", {{"state", "VIC"}})});
   s.keys("2Mstate=\"QLD\"{Enter}{Enter}{Enter}C");
