@@ -13,6 +13,7 @@
 #include "query/condition.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
+#include "ui/error_handler.h"
 #include "ui/fields.h"
 #include "ui/menu.h"
 #include "ui/scopes.h"
@@ -165,6 +166,15 @@ class BulkScreen {
 
   void run() {
     load_condition();
+    // The maintainer's look at the condition as rewritten: F5, once per visit.
+    ui::BindingsScope bindings(app_);
+    if (ui::maintainer_mode(app_)) {
+      app_.kb.bind(keys::kF5, [this] {
+        if (f5_used_) return;
+        f5_used_ = true;
+        show_rewritten();
+      });
+    }
     draw_frame();
     for (;;) {
       draw_condition();
@@ -211,6 +221,17 @@ class BulkScreen {
     const char type = query::krevtst2(app_, fixed, trial);
     if (type != 'E' && type != 'L') return std::nullopt;
     return fixed;
+  }
+
+  void show_rewritten() {
+    const std::string fixed = pad_right(query::krevprs1(app_, minc_), 225);
+    const int w = app_.scr.open_window(screen::WindowSpec::at(6, 1, 11, 78)
+                                           .with_border(screen::Border::double_)
+                                           .with_title(" DMY-things transformed into YYMD-things ")
+                                           .with_attr(ui::colours::hdg(app_)));
+    for (int i = 0; i < 3; ++i) app_.scr.say(i + 1, 1, fixed.substr(static_cast<size_t>(i) * 75, 75), ui::colours::hdg(app_));
+    ui::kr_ink(app_, "", "0");
+    app_.scr.close_window(w);
   }
 
   void draw_frame() {
@@ -450,6 +471,7 @@ class BulkScreen {
   std::string minc_;
   CfBoxes boxes_{"   ", "   ", "   ", "   "};
   bool touched_ = false;
+  bool f5_used_ = false;
 };
 
 }  // namespace

@@ -206,6 +206,19 @@ TEST_F(BulkCfScreen, TheArrowsWalkTheSelectedRecordsAndTheWalkEndsAfterTheLast) 
   EXPECT_EQ(s.row(10).substr(0, 10), " *Cy Cole ");  // status N: the mark before the name
 }
 
+TEST_F(BulkCfScreen, TheMaintainerSeesTheConditionRewrittenOncePerVisit) {
+  members({member("AAAAA1", "Ann Able")});
+  Vars global;
+  if (fs::exists(s.home() / "krev.mem")) mem_restore(s.home() / "krev.mem", global);
+  global.set("m_test", Value(true));
+  mem_save(s.home() / "krev.mem", global);
+  s.keys("2Mhit_dmy = [01jan14]{Enter}{Enter}{Enter}M{F5}");  // F5 while the condition is edited
+  auto r = s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_FALSE(r.finished);
+  EXPECT_TRUE(s.contains("DMY-things transformed into YYMD-things"));
+  EXPECT_TRUE(s.contains("20140101")) << s.dump();
+}
+
 TEST_F(BulkCfScreen, NoRecordSelectedSaysSo) {
   members({member("AAAAA1", "Ann Able", {{"state", "VIC"}})});
   s.keys("2Mstate=\"QLD\"{Enter}{Enter}{Enter}C");
