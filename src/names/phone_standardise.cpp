@@ -238,7 +238,8 @@ class PhoneRun {
       show_question(r, line);
       ui::ring_bell(app_);
       ui::krevmsg(app_, std::string("^Skip   ") + ui::glyph::kEnter + "~Mod   ^Phone/Fax formats   ^Blank out   e^Xit", 23);
-      const std::string a = app_.vars.text("m_opt");
+      // Enter chooses Mod, the default; Esc, like X, ends the run.
+      const std::string a = app_.kb.last_key() == keys::kEsc ? "X" : app_.vars.text("m_opt");
       if (a == "S") return {LineDecision::skip, ""};
       if (a == "B") return {LineDecision::blank, ""};
       if (a == "X") return {LineDecision::exit, ""};

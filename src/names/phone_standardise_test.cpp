@@ -146,6 +146,15 @@ TEST_F(PhoneScreen, ModToACommentKeepsTheTextAsTyped) {
   EXPECT_EQ(after.comms, "EC     ");
 }
 
+TEST_F(PhoneScreen, EscAtTheQuestionEndsTheRunAndKeepsTheRest) {
+  members({member("AAAAA1", "An A", {{"comm1", "D12"}}), member("BBBBB1", "Bo B", {{"comm1", "A0412556018"}})});
+  s.keys("P {Esc}");
+  s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_EQ(rtrim(stored("AAAAA1").comm[0]), "D12");
+  EXPECT_EQ(rtrim(stored("BBBBB1").comm[0]), "A0412556018");  // never visited
+  EXPECT_TRUE(s.contains("Phone/Fax lines reformatted .........       0"));
+}
+
 TEST_F(PhoneScreen, ABadKindLetterIsRefused) {
   members({member("SMITJ1", "John Smith", {{"comm1", "D12"}})});
   s.keys("P {Enter}Q");
