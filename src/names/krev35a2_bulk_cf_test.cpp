@@ -219,6 +219,19 @@ TEST_F(BulkCfScreen, TheMaintainerSeesTheConditionRewrittenOncePerVisit) {
   EXPECT_TRUE(s.contains("20140101")) << s.dump();
 }
 
+TEST_F(BulkCfScreen, ABoxThatBreaksTheRulesKeepsTheCursorWithTheBell) {
+  members({member("AAAAA1", "Ann Able", {{"cen", "KEW"}})});
+  // Both CEN boxes filled: the on CEN box refuses; Esc leaves the read, then the walk ends.
+  s.keys("2CMAB{Enter}CD{Enter}");
+  auto r = s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_FALSE(r.finished);
+  EXPECT_EQ(s.bells(), 1);
+  EXPECT_EQ(app().field_name, "new_cen");
+  s.keys("2CMAB{Enter}CD{Enter}{Esc}X");
+  s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_EQ(rtrim(stored("AAAAA1").cen), "KEW");
+}
+
 TEST_F(BulkCfScreen, NoRecordSelectedSaysSo) {
   members({member("AAAAA1", "Ann Able", {{"state", "VIC"}})});
   s.keys("2Mstate=\"QLD\"{Enter}{Enter}{Enter}C");
