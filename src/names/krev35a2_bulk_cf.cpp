@@ -271,6 +271,12 @@ class BulkScreen {
   void modify_condition() {
     for (;;) {
       std::string l1 = minc_.substr(0, 60), l2 = minc_.substr(60, 60), l3 = minc_.substr(120, 60);
+      // F2 in the condition: the F2 pop-up with the calendar and the calculator.
+      ui::BindingsScope f2(app_);
+      app_.kb.bind(keys::kF2, [this] {
+        if (ui::f2::popup_allowed(app_)) ui::f2::popup(app_);
+        else ui::ring_bell(app_);
+      });
       ui::Form f(app_);
       f.text(4, 15, l1, 60).name("minc");
       f.text(5, 15, l2, 60).name("minc");

@@ -232,6 +232,15 @@ TEST_F(BulkCfScreen, ABoxThatBreaksTheRulesKeepsTheCursorWithTheBell) {
   EXPECT_EQ(rtrim(stored("AAAAA1").cen), "KEW");
 }
 
+TEST_F(BulkCfScreen, F2InTheConditionOffersTheCalendarAndCalculator) {
+  members({member("AAAAA1", "Ann Able")});
+  s.keys("2M{F2}");
+  auto r = s.run([](ui::App& a) { krev35a(a); });
+  EXPECT_FALSE(r.finished);
+  EXPECT_TRUE(s.contains("F2 LookUp/Calculate")) << s.dump();
+  EXPECT_TRUE(s.contains("Calendar"));
+}
+
 TEST_F(BulkCfScreen, NoRecordSelectedSaysSo) {
   members({member("AAAAA1", "Ann Able", {{"state", "VIC"}})});
   s.keys("2Mstate=\"QLD\"{Enter}{Enter}{Enter}C");
