@@ -5,6 +5,7 @@
 #include "shell/hooks.h"
 #include "dates/dates_screen.h"
 #include "interchange/kr_imex1.h"
+#include "names/krev35a_option_c.h"
 #include "names/krevna0_na_screen.h"
 #include "names/na_save.h"
 #include "output/file_browse.h"
@@ -16,7 +17,7 @@ namespace krev::shell {
 
 std::vector<Area> areas() {
   return {
-      {'C', "krev35a", "The Cen-&-Flags menu is", {}},
+      {'C', "krev35a", "The Cen-&-Flags menu is", [](ui::App& app) { names::krev35a(app); }},
       {'D', "krev13a", "Dates are", [](ui::App& app) { dates::krev13a(app, "Ask"); }},
       {'E', "krev30a", "Extracts and reports are", [](ui::App& app) { reports::krev30a(app); }},
       {'F', "kr_fb1", "File browsing is", [](ui::App& app) { output::kr_fb1(app); }},

@@ -240,7 +240,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
   } cases[] = {
       {"t", nullptr},  // built here by the fixture
       {"e", nullptr},  // the extract hub is built
-      {"c", " The Cen-&-Flags menu is not available in this version."},
+      {"c", nullptr},  // the Cen-&-Flags menu is built
       {"h", nullptr},  // the housekeeping menu is built
       {"i", nullptr},  // the import and export screen is built
       {"r", nullptr},  // reindex and check is built
