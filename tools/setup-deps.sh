@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake libgtest-dev libgmock-dev libncurses-dev libarchive-dev libcairo2-dev
       libcups2-dev fonts-dejavu-core python3 python3-dbfread python3-xlrd tmux p7zip-full unzip
-      locales poppler-utils libsqlite3-dev libshp-dev iso-codes unicode-cldr-core)
+      locales poppler-utils libsqlite3-dev libshp-dev iso-codes unicode-cldr-core tzdata)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
