@@ -33,8 +33,13 @@ class ImexScreen : public ::testing::Test {
     v.set("m_prf_yymd", "20140201");
   }
   Vars& vars() { return s_.app().vars; }
+  // The screen with the importers that merge without a review, so that these tests follow
+  // the frame alone (the reviews have tests of their own).
   test::Session::Result run() {
-    return s_.run([](ui::App& app) { kr_imex1(app); });
+    return s_.run([](ui::App& app) {
+      auto importers = merging_importers();
+      kr_imex1(app, *importers);
+    });
   }
   // The key typed ahead for the main menu, if any.
   std::string typed_ahead() {
