@@ -362,7 +362,7 @@ struct Screen {
     }
     say(1, kOursCol, "OURS");
     say(1, kTheirsCol, "THEIRS");
-    say(2, kOursCol, std::string(30, '\xC4'));
+    say(2, kOursCol, std::string(20, '\xC4'));
     say(2, kTheirsCol, std::string(29, '\xC4'));
     say(23, kOursCol, "OURS");
     say(23, kTheirsCol, "THEIRS");
@@ -413,7 +413,7 @@ struct Screen {
     say(22, kOursCol, od);
     say(22, kTheirsCol, td);
     // The box between the columns.
-    ui::kr_box(app, 1, 37, 4, 47, "D");
+    ui::kr_box(app, 1, 36, 4, 47, "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA");
     if (codes_differ) {
       app.scr.say(2, 39, "MCODES", ui::colours::fls(app));
       app.scr.say(3, 38, "UN-EQUAL", ui::colours::fls(app));
@@ -439,7 +439,7 @@ struct Screen {
     std::string line = "e<X>it <\x19\x18> <C>ombine <F>ind <M>od <R>eplace <\x19pg\x18> <A>dd fin<D> mcod<E> <S>kip";
     const std::string mark = std::string("<") + deflt + ">";
     const size_t at = line.find(mark);
-    if (at != std::string::npos) line.insert(at + 3, "\x11\xD9");
+    if (at != std::string::npos) line.insert(at, "\x11\xD9");
     ui::kr_mnu(app, 24, 0, "", "", line, 0);
   }
 
@@ -531,8 +531,8 @@ StepEnd kr_nai_1(ui::App& app, const ImportJob& job) {
   const auto pkg = os::find_nocase(job.folder, "krevnai.dbf");
   if (!pkg) return show_missing(app, "File krevnai.dbf doesn't exist.") ? StepEnd::cut_short : StepEnd::done;
   const fs::path ours_path = job.work->path(LiveTable::na);
-  ui::kr_box(app, 22, 30, 24, 48, "S");
-  app.scr.say(23, 34, "Please wait", ui::colours::nor(app));
+  ui::kr_box(app, 21, 30, 23, 48);
+  app.scr.say(22, 34, "Please wait", ui::colours::nor(app));
   const NormaliseResult norm = kr_nai_3(*pkg, job.working_yymd, member_codes(ours_path));
   if (!norm.ok) return show_missing(app, norm.message) ? StepEnd::cut_short : StepEnd::done;
 
@@ -544,9 +544,12 @@ StepEnd kr_nai_1(ui::App& app, const ImportJob& job) {
   run.per_ent = [&app](const NaRecord& r) {
     NaRecord copy = r;
     copy.per_ent = " ";
+    for (const std::string& line : copy.comm)
+      if (!line.empty() && line[0] == 'P') return std::string("E");  // contact persons: an entity
     try {
       names::kr_grt6(names::name_tables(app), copy);
     } catch (const std::exception&) {
+      // Without the greeting tables the member counts as a person, the usual case.
     }
     return copy.per_ent == "E" ? std::string("E") : std::string("P");
   };

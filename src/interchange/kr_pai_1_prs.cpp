@@ -123,8 +123,8 @@ long settle_lines(std::vector<LineRow>& rows) {
 StepEnd kr_pai_1(ui::App& app, const ImportJob& job, std::vector<LineRow>& rows) {
   ui::kr_clear(app);
   ui::kr_stit(app, 0, " Importing P&Rs ");
-  ui::kr_box(app, 22, 30, 24, 48, "S");
-  app.scr.say(23, 34, "Please wait", ui::colours::nor(app));
+  ui::kr_box(app, 21, 30, 23, 48);
+  app.scr.say(22, 34, "Please wait", ui::colours::nor(app));
   rows = gather_lines(job);
   const table::Structure work = work_structure();
   const RawTable shape{work, {}};
