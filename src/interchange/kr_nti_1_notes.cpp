@@ -95,7 +95,7 @@ std::optional<std::vector<std::string>> browse_work_rows(ui::App& app, const fs:
                                                          const std::string& add, const std::string& del,
                                                          const ui::BrowseOptions& options) {
   write_table(path, fields, recs);
-  ui::open_direct(app, path.string() + " alias Wk", true);
+  ui::open_direct(app, path.stem().string() + " alias Wk", true);
   ui::kr_brow1(app, title, list, add, del, "Y", options);
   const bool esc = app.kb.last_key() == keys::kEsc;
   ui::kr_close(app, "Wk");

@@ -41,7 +41,8 @@ NotesVerdict notes_verdict(const std::vector<MemberNote>& rows);
 void tidy_member_notes(std::vector<MemberNote>& rows, const std::string& working_dmmy,
                        const std::string& working_yymd);
 
-// Writes RECS (records of FIELDS) as the table at PATH, browses it under alias Wk with kr_brow1
+// Writes RECS (records of FIELDS) as the table at PATH (in the current folder), browses it
+// under alias Wk with kr_brow1
 // and answers the records left unmarked, or nothing after Esc (the table is closed either way).
 std::optional<std::vector<std::string>> browse_work_rows(ui::App& app, const fs::path& path,
                                                          const table::Structure& fields,
