@@ -398,8 +398,14 @@ struct Screen {
     pair(11, o.addr4, t.addr4);
     pair(12, o.pdiv, t.pdiv);
     for (int k = 0; k < names::kCommLines; ++k)
-      pair(13 + k, o.comm[static_cast<size_t>(k)].substr(0, 1) + " " + o.comm[static_cast<size_t>(k)].substr(1, 29),
-           t.comm[static_cast<size_t>(k)].substr(0, 1) + " " + t.comm[static_cast<size_t>(k)].substr(1, 29));
+    {
+      // The kind letter and the first 29 characters of the text; the whole line is compared.
+      const std::string& a = o.comm[static_cast<size_t>(k)];
+      const std::string& b = t.comm[static_cast<size_t>(k)];
+      say(13 + k, kOursCol, a.substr(0, 30));
+      say(13 + k, kTheirsCol, b.substr(0, 30), a != b);
+      if (a != b) differs = true;
+    }
     say(20, kOursCol, o.cen);
     say(21, kOursCol, o.flags);
     if (run.cf) {

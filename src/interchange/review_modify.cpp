@@ -213,7 +213,7 @@ void review_modify(ui::App& app, NaRecord& ours, const NaRecord& theirs, const N
         err(why);
         return ui::kr_pg(app, false);
       });
-      f.text(13 + i, c + 2, text, 49).picture("@S29").check([&app, &kind, &text, &e, err]() -> ui::Verdict {
+      f.text(13 + i, c + 1, text, 49).picture("@S29").check([&app, &kind, &text, &e, err]() -> ui::Verdict {
         if (ui::check_exempt(app)) return true;
         text = fit(ltrim(text), 49);
         const char k = fit(kind, 1)[0];
