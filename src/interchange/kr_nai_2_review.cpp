@@ -446,6 +446,7 @@ struct Screen {
     const std::string mark = std::string("<") + deflt + ">";
     const size_t at = line.find(mark);
     if (at != std::string::npos) line.insert(at, "\x11\xD9");
+    app.vars.set("m_cmenu", "");  // Mod, a find and a message wrote over the line: draw it again
     ui::kr_mnu(app, 24, 0, "", "", line, 0);
   }
 
