@@ -276,6 +276,26 @@ TEST_F(NaiTest, RecodingTheirRecordCarriesTheCodeIntoThePackageAndAvoidsOurCodes
   EXPECT_EQ(ours_of("mcode"), (std::vector<std::string>{"ADAMS1", "ADAMS3", "ADAMS2"}));
 }
 
+TEST_F(NaiTest, CentreCodesAndFlagsOfAnIdenticalRecord) {
+  add_na(dir_, "ADAMS1", "Y", {{"cen", "MEL"}, {"flags", ":NL:"}});
+  theirs("ADAMS1", {{"cen", "   "}, {"flags", ":XM:"}});
+  // Imported: their flags join ours without a review.
+  run_step("", true);
+  const std::string flags = ours_of("flags").at(0);
+  EXPECT_NE(flags.find("NL"), std::string::npos) << flags;
+  EXPECT_NE(flags.find("XM"), std::string::npos) << flags;
+  EXPECT_EQ(ours_of("cen"), (std::vector<std::string>{"MEL"}));
+
+  // Not imported: another centre code stops the walk, nothing shows as differing and the
+  // default is Skip.
+  fs::remove(dir_ / "krevnai.dbf");
+  table::DbfFile::create(dir_ / "krevnai.dbf", package_structure(PackageTable::na));
+  theirs("ADAMS1", {{"cen", "SYD"}, {"flags", flags}});
+  run_step("{Enter}");
+  EXPECT_TRUE(s_.showed("\x11\xD9Skip") || s_.showed("\u25c4\u2518Skip")) << s_.dump();
+  EXPECT_EQ(ours_of("flags"), (std::vector<std::string>{flags}));
+}
+
 TEST(ModChecks, ErrorWordsOfTheRecordChecks) {
   auto never = [](const std::string&) { return false; };
   struct Case {
