@@ -161,7 +161,9 @@ TEST(LineText, RateLinesTakeAFittingPeriodLetter) {
                                          {"/", 0, "x", false, ""}, {"C", 950, "anything", true, "anything"}}) {
     std::string text = c.typed;
     EXPECT_EQ(vet_sub(c.ind, c.amt, text), c.ok) << c.typed;
-    if (c.ok) EXPECT_EQ(rtrim(text), c.becomes);
+    if (c.ok) {
+      EXPECT_EQ(rtrim(text), c.becomes);
+    }
   }
 }
 
