@@ -561,8 +561,10 @@ StepEnd kr_nai_1(ui::App& app, const ImportJob& job) {
     return copy.per_ent == "E" ? std::string("E") : std::string("P");
   };
   ui::kr_clrto(app, 4, 0, 24, 79);
-  app.scr.say(4, 1, "Updating PDIVs on import file.", ui::colours::nor(app));
+  const std::string total = pad_left(std::to_string(run.theirs.recs.size()), 5);
+  app.scr.say(4, 1, "Updating PDIVs on import file.  Currently at record .....  of " + total, ui::colours::nor(app));
   if (const auto pd = os::find_nocase(app.home, "krevpd.dbf")) refresh_pdivs(run.theirs, *pd);
+  app.scr.say(4, 53, total, ui::colours::nor(app));
 
   StepEnd end = StepEnd::done;
   Screen s{app, run};
