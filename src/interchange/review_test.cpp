@@ -296,6 +296,30 @@ TEST_F(NaiTest, CentreCodesAndFlagsOfAnIdenticalRecord) {
   EXPECT_EQ(ours_of("flags"), (std::vector<std::string>{flags}));
 }
 
+TEST_F(NaiTest, ThePostalDivisionsOfTheImportFileComeFromTheRanges) {
+  table::DbfFile::create(s_.home() / "krevpd.dbf",
+                         table::checked_structure({{"PD_CCODE", 'C', 2, 0, 0}, {"PD_PC1", 'C', 8, 0, 0},
+                                                   {"PD_PC2", 'C', 8, 0, 0}, {"PD_PDIV", 'C', 4, 0, 0},
+                                                   {"PD_PDNAME", 'C', 30, 0, 0}},
+                                                  "krevpd"));
+  add(s_.home(), "krevpd.dbf", {{"pd_ccode", "AU"}, {"pd_pc1", "3100"}, {"pd_pc2", "3199"}, {"pd_pdiv", "V2"}});
+  add(s_.home(), "krevpd.dbf", {{"pd_ccode", "AU"}, {"pd_pc1", "3000"}, {"pd_pc2", "3099"}, {"pd_pdiv", "V1"}});
+  struct Case {
+    const char* mcode;
+    const char* ccode;
+    const char* pcode;
+    const char* pdiv;
+  };
+  const std::vector<Case> cases = {{"AAAAA1", "AU", "3050", "V1"}, {"BBBBB1", "AU", "3150", "V2"},
+                                   {"CCCCC1", "AU", "2000", ""},   {"DDDDD1", "NZ", "1000", ""},
+                                   {"EEEEE1", "AU", "3099", "V1"}, {"FFFFF1", "AU", "3200", ""}};
+  for (const Case& c : cases)
+    theirs(c.mcode, {{"ccode", c.ccode}, {"pcode", c.pcode}, {"addr1", "Town @"}, {"pdiv", "XX"}});
+  run_step("");
+  const RawTable t = read(dir_, "krevnai.dbf");
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(rtrim(t.get(t.recs[i], "pdiv")), cases[i].pdiv) << cases[i].mcode;
+}
+
 TEST(ModChecks, ErrorWordsOfTheRecordChecks) {
   auto never = [](const std::string&) { return false; };
   struct Case {
