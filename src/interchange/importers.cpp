@@ -7,6 +7,10 @@
 #include <set>
 
 #include "interchange/amounts.h"
+#include "interchange/kr_nai_2_review.h"
+#include "interchange/kr_nti_1_notes.h"
+#include "interchange/kr_pai_1_prs.h"
+#include "interchange/kr_tri_1_trans.h"
 #include "interchange/raw_table.h"
 #include "names/flags.h"
 #include "platform/keycodes/key_codes.h"
@@ -317,7 +321,21 @@ class Merging : public Importers {
   static std::string normal_patron(const std::string& code) { return is_blank(code) ? fit(code, 6) : normal_mcode(code); }
 };
 
+class Reviewing : public Importers {
+ public:
+  StepEnd names(ui::App& app, const ImportJob& job) override { return kr_nai_1(app, job); }
+  StepEnd notes(ui::App& app, const ImportJob& job) override { return kr_nti_1(app, job); }
+  StepEnd trans(ui::App& app, const ImportJob& job, std::vector<TranRow>& rows) override {
+    return kr_tri_1(app, job, rows);
+  }
+  StepEnd lines(ui::App& app, const ImportJob& job, std::vector<LineRow>& rows) override {
+    return kr_pai_1(app, job, rows);
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<Importers> review_importers() { return std::make_unique<Reviewing>(); }
 
 long settle_repeats(std::vector<TranRow>& rows) { return settle(rows, tran_repeat_key, tran_conflict_key); }
 long settle_repeats(std::vector<LineRow>& rows) { return settle(rows, line_repeat_key, line_conflict_key); }

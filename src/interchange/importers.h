@@ -90,6 +90,11 @@ class Importers {
 // Each step ends with a message on row 24 that waits for a key; Esc there cuts the import short.
 std::unique_ptr<Importers> merging_importers();
 
+// The importers with their reviews: the N&A step with its walk and review (kr_nai_1), the notes
+// merged member by member (kr_nti_1), TRANs and P&R lines with their conflict browses (kr_tri_1,
+// kr_pai_1). The import screen runs these.
+std::unique_ptr<Importers> review_importers();
+
 // The rows of the merged work tables with exact repeats removed (the first appended stays) and
 // the from mark kept only on rows in a conflict group; the rows come back in index order.
 // Answers the number of rows left in conflict.

@@ -428,7 +428,7 @@ bool via_code_form_ok(const std::string& code) {
 }
 
 void kr_imex1(ui::App& app) {
-  auto importers = merging_importers();
+  auto importers = review_importers();
   kr_imex1(app, *importers);
 }
 

@@ -15,7 +15,7 @@
 
 namespace krev::interchange {
 
-// The screen with the importers of this version (merging_importers).
+// The screen with the importers of this version (review_importers).
 void kr_imex1(ui::App& app);
 // The same with IMPORTERS.
 void kr_imex1(ui::App& app, Importers& importers);

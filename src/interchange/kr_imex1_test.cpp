@@ -5,6 +5,9 @@
 #include "interchange/export_package.h"
 #include "interchange/test_folder.h"
 #include "platform/archive/archive.h"
+#include "platform/keycodes/key_codes.h"
+#include "platform/table/table.h"
+#include "platform/value/text.h"
 #include "platform/os/env.h"
 #include "platform/os/fault_env.h"
 #include "support/driver.h"
@@ -33,7 +36,16 @@ class ImexScreen : public ::testing::Test {
     v.set("m_prf_yymd", "20140201");
   }
   Vars& vars() { return s_.app().vars; }
+  // The screen with the importers that merge without a review, so that these tests follow
+  // the frame alone (the reviews have tests of their own).
   test::Session::Result run() {
+    return s_.run([](ui::App& app) {
+      auto importers = merging_importers();
+      kr_imex1(app, *importers);
+    });
+  }
+  // The screen as the program runs it, with the reviews.
+  test::Session::Result run_with_reviews() {
     return s_.run([](ui::App& app) { kr_imex1(app); });
   }
   // The key typed ahead for the main menu, if any.
@@ -224,6 +236,46 @@ TEST_F(ImexScreen, ConflictingTransAreNotReplaced) {
   EXPECT_EQ(typed_ahead(), "R");
   EXPECT_EQ(os::read_file(other / "krevtr.dbf"), tr_before);
   EXPECT_EQ(os::read_file(other / "krevpa.dbf"), pa_before);
+}
+
+TEST_F(ImexScreen, AnImportThroughTheReviewsMergesEachTable) {
+  const fs::path other = copy_folder();
+  // The exporting folder: BAKER1 has moved, DAVIS1 is new, ADAMS1 paid on 1 Feb.
+  {
+    table::Table na(dir_ / "krevN&A.dbf", true, "N");
+    na.go_to(2);
+    na.replace({{"addr1", Value("9 New St")}, {"hit_yymd", Value("20140301")}});
+    na.close();
+  }
+  add_na(dir_, "DAVIS1", "Y", {{"addr1", "4 Far St"}});
+  add_line(dir_, "ADAMS1", "A", "20140201", "12.00");
+  write_package(dir_, {"N&A", true, true, "N&A"});
+  fs::copy_file(dir_ / kPackageFile, other / kPackageFile);
+  // Ours recorded that payment as 15.00.
+  add_line(other, "ADAMS1", "A", "20140201", "15.00");
+
+  s_.app().cwd = other;
+  vars().set("m_prvfldr", "Other");
+  // The questions as before; the review stops at BAKER1 (Replace, then Skip); the payments
+  // conflict: their 12.00, the first row (amounts in order), is deleted and the browse left;
+  // the hand-over.
+  s_.keys("{Enter}{Enter}{Enter}YNYY{Enter}{Enter}{Enter}{Enter}rs{#" +
+          std::to_string(keys::ctrl_letter('D')) + "}{#" + std::to_string(keys::ctrl_letter('W')) + "}x");
+  ASSERT_TRUE(run_with_reviews().finished) << s_.dump();
+  EXPECT_TRUE(s_.showed("9 New St"));
+  EXPECT_TRUE(s_.showed("\"Duplicate\" Payments-&-Rates"));
+  EXPECT_EQ(typed_ahead(), "R");
+
+  const RawTable na = read(other, "krevN&A.dbf");
+  EXPECT_EQ(column(na, "mcode"), (std::vector<std::string>{"ADAMS1", "BAKER1", "DAVIS1"}));
+  EXPECT_EQ(column(na, "addr1"), (std::vector<std::string>{"", "9 New St", "4 Far St"}));
+  EXPECT_EQ(column(read(other, "krevnt.dbf"), "note"), (std::vector<std::string>{"first note"}));
+  EXPECT_EQ(column(read(other, "krevtr.dbf"), "mcode"), (std::vector<std::string>{"ADAMS1"}));
+  const RawTable pa = read(other, "krevpa.dbf");
+  std::vector<std::string> lines;
+  for (const std::string& r : pa.recs)
+    if (!marked(r)) lines.push_back(rtrim(pa.get(r, "mcode")) + " " + pa.get(r, "yymd") + " " + trim(pa.get(r, "amt")));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ADAMS1 20140101 12.00", "ADAMS1 20140201 15.00"}));
 }
 
 }  // namespace
