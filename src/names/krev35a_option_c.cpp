@@ -259,6 +259,9 @@ void krev35a(ui::App& app) {
       ui::kr_pop_m(app, "WARNING!  File krevnai.dbf is the wrong version and has been renamed " + *moved +
                             ".  Its records are kept there but cannot be used.");
       files.erase(files.begin() + 1);
+    } else if (app.normalise_import_table) {
+      if (std::optional<std::filesystem::path> dbf = os::find_nocase(app.cwd, "krevnai.dbf"))
+        app.normalise_import_table(app, *dbf);
     }
   }
   v.set("gopt", std::string("?"));

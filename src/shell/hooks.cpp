@@ -11,6 +11,7 @@
 
 #include "platform/keycodes/key_codes.h"
 #include "platform/os/files.h"
+#include "interchange/kr_nai_3_normalise.h"
 #include "names/krev35b_na_check.h"
 #include "names/na_table.h"
 #include "names/patron_notes.h"
@@ -126,6 +127,10 @@ void install_program_hooks(ui::App& app) {
     reference::lu_pc1(a);
     a.field_name = field;
     return a.kb.last_key() != keys::kEsc;
+  };
+  // Option C's check and normalising of an unpacked import table.
+  app.normalise_import_table = [](ui::App& a, const fs::path& table) {
+    interchange::kr_nai_3(table, a.vars.text("m_yymd"));
   };
   // F2: the dispatcher, with the context word of the screen that bound it.
   app.f2_dispatcher = [](ui::App& a) { kr_help2(a, ui::f2_context(a)); };

@@ -92,6 +92,9 @@ struct App {
   // The postcode and address look-up over the N&A editor's postcode field, which the editor's
   // postcode check opens by itself; answers false when it was left with Esc.
   std::function<bool(App&)> postcode_lookup;
+  // Checks and normalises the unpacked import table (krevnai.dbf) at the path given, in place;
+  // option C runs it whenever it finds that table.
+  std::function<void(App&, const fs::path& table)> normalise_import_table;
 
   // Resolves a name in the system's notation ("..\krevctry.dbf", "krev70a.mem").
   fs::path path(const std::string& name) const;
