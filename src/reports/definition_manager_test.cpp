@@ -126,9 +126,10 @@ TEST_F(Extracts, CountAndExtractShowOnTheHubAndTheTableIsADbaseTable) {
   }
   EXPECT_EQ(testing::in_index_order(dir() / "krevnax.dbf", dir() / "krevnax.idx", "mcode"), by_key);
 
-  // 2 is offered now: the outputs say they are not there yet.
+  // 2 is offered now: it opens the N&A output menu on the extract.
   hub("2");
-  EXPECT_NE(s().row(24).find("The outputs of NAX extracts are not available"), std::string::npos);
+  EXPECT_NE(s().row(0).find("Print/write/view/change the N&A extract"), std::string::npos) << s().dump();
+  EXPECT_NE(s().row(3).find("0  Print N&A detail report"), std::string::npos) << s().dump();
 }
 
 TEST_F(Extracts, TheHubFollowsTheExtractTablesOnDisk) {
