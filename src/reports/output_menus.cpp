@@ -3,6 +3,7 @@
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "reports/na_detail_report.h"
+#include "reports/phone_list.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
@@ -39,7 +40,7 @@ std::vector<OutputEntry> na_entries() {
       {'1', 4, "Print N&A one/line report", "REP2", {}},
       {'2', 5, "Print N&A faxable/emailable report", "REP3", {}},
       {'3', 6, "Print N&A sub-total report", "REP4", {}},
-      {'4', 7, "Print N&A phone list", "REP5", {}},
+      {'4', 7, "Print N&A phone list", "REP5", Run(krevrp23)},
       {'5', 9, "Print Labels/COPIES/N&A PDIV report", "REP6", {}},
       {'6', 10, "Print Labels", "LAB1", {}},
       {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", {}},
