@@ -100,9 +100,9 @@ class ReportTest : public ::testing::Test {
   }
 
   // Sets the definition KIND/ID (added when missing) to TITLE, content INC and sequence SEQ as
-  // typed, with FIX forms equal to them (contents that need no date rewriting).
+  // typed, with rewritten forms equal to them (or SEQ_FIX for a sequence naming a typed date).
   void define(Kind kind, const std::string& id, const std::string& title, const std::string& inc,
-              const std::string& seq) {
+              const std::string& seq, const std::string& seq_fixed = "") {
     table::Table rp(folder / "krevrp.dbf", true, "Rp");
     rp.open_index({folder / "krevrp.idx", ""});
     const std::string key = definition_key(kind, id);
@@ -113,7 +113,8 @@ class ReportTest : public ::testing::Test {
       rp.replace("reptid", Value(id));
     }
     const std::string stored = seq.find('&') == std::string::npos ? seq + "&" : seq;
-    const std::string seq_fix = !stored.empty() && stored.back() == '&' ? stored.substr(0, stored.size() - 1) : stored;
+    std::string seq_fix = !stored.empty() && stored.back() == '&' ? stored.substr(0, stored.size() - 1) : stored;
+    if (!seq_fixed.empty()) seq_fix = seq_fixed;
     rp.replace({{"reptit", Value(title)}, {"repinc", Value(inc)}, {"repseq", Value(stored)},
                 {"repinc_fix", Value(inc)}, {"repseq_fix", Value(seq_fix)}});
     rp.close();
