@@ -4,6 +4,7 @@
 #include "platform/value/text.h"
 #include "reports/na_detail_report.h"
 #include "reports/na_subtotal_reports.h"
+#include "reports/na_views.h"
 #include "reports/phone_list.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
@@ -51,8 +52,8 @@ std::vector<OutputEntry> na_entries() {
       {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", {}},
       {'F', 18, "Bulk delete N&As (set AOK to D)", "BLK1", {}},
       {'G', 19, "Bulk change N&As Phone/Fax/Email info", "BLK2", {}},
-      {'H', 21, "View current Notes on screen", "VEW1", {}},
-      {'I', 22, "View current N&As  on screen", "VEW2", {}},
+      {'H', 21, "View current Notes on screen", "VEW1", Run(krevrp27)},
+      {'I', 22, "View current N&As  on screen", "VEW2", Run(krevrp24)},
   };
 }
 
