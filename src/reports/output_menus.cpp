@@ -3,6 +3,7 @@
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "reports/na_detail_report.h"
+#include "reports/na_oneline_reports.h"
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
 #include "reports/phone_list.h"
@@ -39,8 +40,8 @@ using Run = std::function<void(ui::App&)>;
 std::vector<OutputEntry> na_entries() {
   return {
       {'0', 3, "Print N&A detail report", "REP1", Run(krevrp20)},
-      {'1', 4, "Print N&A one/line report", "REP2", {}},
-      {'2', 5, "Print N&A faxable/emailable report", "REP3", {}},
+      {'1', 4, "Print N&A one/line report", "REP2", Run(krevrp22)},
+      {'2', 5, "Print N&A faxable/emailable report", "REP3", Run(krevrp35)},
       {'3', 6, "Print N&A sub-total report", "REP4", Run(krevrp25)},
       {'4', 7, "Print N&A phone list", "REP5", Run(krevrp23)},
       {'5', 9, "Print Labels/COPIES/N&A PDIV report", "REP6", {}},
