@@ -2,6 +2,7 @@
 
 #include "platform/table/table.h"
 #include "platform/value/text.h"
+#include "reports/changes_directory.h"
 #include "reports/na_detail_report.h"
 #include "reports/na_oneline_reports.h"
 #include "reports/na_subtotal_reports.h"
@@ -46,6 +47,7 @@ std::vector<OutputEntry> na_entries() {
       {'4', 7, "Print N&A phone list", "REP5", Run(krevrp23)},
       {'5', 9, "Print Labels/COPIES/N&A PDIV report", "REP6", {}},
       {'6', 10, "Print Labels", "LAB1", {}},
+      {'J', 9, "Print N&A \"changes from\" report", "REP7", Run(krevrp36)},
       {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", {}},
       {'B', 13, "Write N&A+COMMs for MailMerge - krevnmm", "TXT2", {}},
       {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", {}},
