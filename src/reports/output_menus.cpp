@@ -1,8 +1,11 @@
 #include "reports/output_menus.h"
 
+#include <algorithm>
+
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "reports/changes_directory.h"
+#include "reports/members_cards.h"
 #include "reports/na_detail_report.h"
 #include "reports/na_oneline_reports.h"
 #include "reports/na_subtotal_reports.h"
@@ -45,9 +48,10 @@ std::vector<OutputEntry> na_entries() {
       {'2', 5, "Print N&A faxable/emailable report", "REP3", Run(krevrp35)},
       {'3', 6, "Print N&A sub-total report", "REP4", Run(krevrp25)},
       {'4', 7, "Print N&A phone list", "REP5", Run(krevrp23)},
+      {'J', 8, "Print N&A \"changes from\" report", "REP7", Run(krevrp36)},
       {'5', 9, "Print Labels/COPIES/N&A PDIV report", "REP6", {}},
       {'6', 10, "Print Labels", "LAB1", {}},
-      {'J', 9, "Print N&A \"changes from\" report", "REP7", Run(krevrp36)},
+      {'K', 11, "Print N&A members' cards", "REP8", Run(krevrp26)},
       {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", {}},
       {'B', 13, "Write N&A+COMMs for MailMerge - krevnmm", "TXT2", {}},
       {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", {}},
@@ -133,11 +137,13 @@ void run_output_menu(ui::App& app, Kind kind) {
     ui::krevmsg(app, "Any ^k^e^y");
     return;
   }
-  std::string keys;
+  std::string order, keys;
   for (const OutputEntry& e : output_entries(kind)) {
     app.scr.say(e.row, 12, output_line(e, m.letters, d.id), e.run ? ui::colours::nor(app) : ui::colours::hdg(app));
-    keys += std::string("^") + e.key + " ";
+    order += e.key;
   }
+  std::sort(order.begin(), order.end());  // digits, then letters
+  for (char k : order) keys += std::string("^") + k + " ";
   ui::krevmsg(app, keys + (kind == Kind::na ? "  e~Xit" : " e~Xit"));
   const std::string opt = app.vars.text("m_opt");
   if (opt.empty() || opt == "X" || opt == " ") return;
