@@ -66,3 +66,56 @@ TEST_F(SubtotalPrint, EscOnTheOptionsPrintsNothing) {
 
 }  // namespace
 }  // namespace krev::reports
+
+namespace krev::reports {
+namespace {
+
+TEST(PdivReport, CopiesOptionsAndChecks) {
+  struct Case {
+    char option;
+    int first, second, want;
+  } cases[] = {{'A', 0, 0, 1}, {'B', 0, 0, 0}, {'B', 0, 2, 1}, {'C', 1, 3, 3}, {'D', 1, 3, 4}, {'D', 0, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(pdiv_copies(c.option, c.first, c.second), c.want) << c.option;
+  EXPECT_EQ(checked_cats(" M"), "M ");
+  EXPECT_EQ(checked_cats("mb"), "MB");
+  EXPECT_EQ(checked_cats("MM"), std::nullopt);
+  EXPECT_EQ(checked_cats("MX"), std::nullopt);
+  EXPECT_EQ(checked_pcodes("  3056,3068"), pad_right("3056,3068", 35));
+  EXPECT_EQ(checked_pcodes(",3056"), std::nullopt);
+  EXPECT_EQ(checked_pcodes("3056,,3068"), std::nullopt);
+  EXPECT_EQ(copies_option_text('B'), "B=0/1");
+}
+
+TEST_F(SubtotalPrint, PdivReportCountsByCountryDivisionAndHomePostcode) {
+  members({member("ADAMR1", "A", {{"pdiv", "V2"}, {"pcode", "3056"}}), member("BAIRT1", "B", {{"pdiv", "V2"}, {"pcode", "3068"}}),
+           member("CHENL1", "C", {{"pcode", "3053"}}), member("KIM.J1", "K", {{"ccode", "NZ"}})});
+  define(Kind::na, "TST", "Mailing", "", "mcode&");
+  extract(Kind::na, "TST");
+  const auto pages = print_pages(krevrp21, "{Ctrl-Y}3056{Enter}{Ctrl-Y}{Enter}A");
+  const std::string d(130, '-');
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], expected({"Parvane Inc Mailing Monday 20jan14 Page 1", d, "COPIES ---pdiv---- --country--",
+                                "ccode pdiv-and-pdiv-name pcode A=1 count total count total", d,
+                                "AU Australia 1 1 1", "AU V2 Victoria zone 2 1 1 1", "AU V2 Victoria zone 2 3056 1 1 1 3 3",
+                                "NZ New Zealand 1 1 1 1 1", "TOTALS 4 4 4 4", d,
+                                "report-id ....... NA/TST/REP6 - Labels/COPIES/N&A PDIV report", "content .........",
+                                "seq ............. ccode + pdiv + pcode + copies", "home pcodes ..... 3056",
+                                "CATs ............", "Labels/COPIES/N&A option A=1", d}));
+  EXPECT_EQ(app().vars.text("m_pcode"), "3056");
+}
+
+TEST_F(SubtotalPrint, PdivEscKeepsTheSettings) {
+  define(Kind::na, "TST", "Mailing", "", "mcode&");
+  extract(Kind::na, "TST");
+  app().vars.set("m_pcode", "3000");
+  app().vars.set("m_lab_sta", "M ");
+  app().vars.set("m_lab_cop", "C");
+  s.keys("{Ctrl-Y}3056{Enter}{Esc}");
+  EXPECT_TRUE(s.run(krevrp21).finished);
+  EXPECT_EQ(app().vars.text("m_pcode"), "3000");
+  EXPECT_EQ(app().vars.text("m_lab_sta"), "M ");
+  EXPECT_EQ(app().vars.text("m_lab_cop"), "C");
+}
+
+}  // namespace
+}  // namespace krev::reports

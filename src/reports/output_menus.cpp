@@ -49,7 +49,7 @@ std::vector<OutputEntry> na_entries() {
       {'3', 6, "Print N&A sub-total report", "REP4", Run(krevrp25)},
       {'4', 7, "Print N&A phone list", "REP5", Run(krevrp23)},
       {'J', 8, "Print N&A \"changes from\" report", "REP7", Run(krevrp36)},
-      {'5', 9, "Print Labels/COPIES/N&A PDIV report", "REP6", {}},
+      {'5', 9, "Print Labels/COPIES/N&A PDIV report", "REP6", Run(krevrp21)},
       {'6', 10, "Print Labels", "LAB1", {}},
       {'K', 11, "Print N&A members' cards", "REP8", Run(krevrp26)},
       {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", {}},
