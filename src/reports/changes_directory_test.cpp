@@ -1,6 +1,6 @@
 #include "reports/changes_directory.h"
 
-#include "reports/report_testing.h"
+#include "reports/testing.h"
 
 namespace krev::reports {
 namespace {

@@ -1,6 +1,6 @@
 #include "reports/members_cards.h"
 
-#include "reports/report_testing.h"
+#include "reports/testing.h"
 
 namespace krev::reports {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "reports/report_frame.h"
 #include "output/print_files.h"
-#include "reports/report_testing.h"
+#include "reports/testing.h"
 
 namespace krev::reports {
 namespace {

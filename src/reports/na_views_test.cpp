@@ -1,6 +1,6 @@
 #include "reports/na_views.h"
 
-#include "reports/report_testing.h"
+#include "reports/testing.h"
 
 namespace krev::reports {
 namespace {

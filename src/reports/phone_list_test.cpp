@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "reports/report_testing.h"
+#include "reports/testing.h"
 
 namespace krev::reports {
 namespace {

@@ -1,7 +1,7 @@
 #include "reports/report_frame.h"
 
 #include "reports/output_menus.h"
-#include "reports/report_testing.h"
+#include "reports/testing.h"
 
 namespace krev::reports {
 namespace {
