@@ -7,6 +7,7 @@
 #include "reports/changes_directory.h"
 #include "reports/members_cards.h"
 #include "reports/na_detail_report.h"
+#include "reports/report_frame.h"
 #include "reports/na_oneline_reports.h"
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
@@ -118,7 +119,7 @@ std::string output_line(const OutputEntry& e, const std::string& kind_letters, c
 }
 
 std::string definition_line(const std::string& title, long count, const std::string& dmmy) {
-  const std::string text = rtrim(title) + " - " + trim(ui::number_pattern(count, "999,999")) + " on " + trim(dmmy);
+  const std::string text = rtrim(title) + " - " + thousands(count) + " on " + trim(dmmy);
   if (text.size() >= 79) return text;
   return std::string((79 - text.size()) / 2, ' ') + text;
 }

@@ -121,7 +121,8 @@ TEST_F(Frame, NaMenuListsEveryOutputAndSaysWhichAreNotBuilt) {
   auto r = s.run(krevrp07);
   EXPECT_FALSE(r.finished);  // waits on row 24
   EXPECT_TRUE(s.contains("Write N&A+COMMs for MailMerge - krevnmm: not available in this version."));
-  EXPECT_TRUE(s.contains(definition_line("Everybody", n, app().vars.text("m_dmmy"))));
+  EXPECT_EQ(trim(s.row(1)), "Everybody - " + std::to_string(n) + " on 20jan14");
+  EXPECT_EQ(definition_line("T", 1234, "20jan14"), std::string(29, ' ') + "T - 1,234 on 20jan14");
   // The code shows the one-letter id alone between the slashes, right-aligned at column 67.
   EXPECT_EQ(s.row(3).substr(12, 56), output_line(output_entries(Kind::na)[0], "NA", "A  "));
   EXPECT_EQ(s.row(3).substr(12 + 56 - 11, 11), "  NA/A/REP1");
