@@ -1,6 +1,11 @@
 #include "reports/report_frame.h"
 
+#include "reports/changes_directory.h"
+#include "reports/na_detail_report.h"
+#include "reports/na_oneline_reports.h"
+#include "reports/na_subtotal_reports.h"
 #include "reports/output_menus.h"
+#include "reports/phone_list.h"
 #include "reports/testing.h"
 
 namespace krev::reports {
@@ -127,6 +132,38 @@ TEST_F(Frame, NaMenuListsEveryOutputAndSaysWhichAreNotBuilt) {
   EXPECT_EQ(s.row(3).substr(12, 56), output_line(output_entries(Kind::na)[0], "NA", "A  "));
   EXPECT_EQ(s.row(3).substr(12 + 56 - 11, 11), "  NA/A/REP1");
   EXPECT_EQ(s.row(22).substr(12, 30), "I  View current N&As  on scree");
+}
+
+// Every printed report of every sample N&A extract reaches "PDF file" with its trailer (the phone
+// list and the changes directory have none: their last page ends with their own last line).
+TEST_F(Frame, EveryReportOfEverySampleExtractPrints) {
+  if (!testing::have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  struct Report {
+    void (*run)(ui::App&);
+    const char* keys;
+    const char* trailer;  // the report-id line's end, "" for none
+  } reports[] = {
+      {krevrp20, "", "/REP1 - N&A detail report"},
+      {krevrp22, "{Enter}{Enter}{Enter}{Enter}", "/REP2 - N&A one/line report"},
+      {krevrp35, "{Enter}{Enter}{Enter}{Enter}", "/REP3 - N&A faxable/emailable report"},
+      {krevrp25, "{Enter}", "/REP4 - N&A sub-total report"},
+      {krevrp23, "", ""},
+      {krevrp21, "{Enter}{Enter}{Ctrl-Y}A", "/REP6 - Labels/COPIES/N&A PDIV report"},
+      {krevrp36, "{Enter}{Enter}", ""},
+  };
+  for (const char* id : {"ALL", "MEL", "OVD", "VIC", "VOL", "XMS"}) {
+    ASSERT_GT(extract(Kind::na, id), 0) << id;
+    for (const Report& r : reports) {
+      open_as_hub(Kind::na, id);
+      const auto pages = print_pages(r.run, r.keys);
+      ASSERT_FALSE(pages.empty()) << id << " " << r.trailer;
+      if (*r.trailer == 0) continue;
+      int found = 0;
+      for (const std::string& l : pages.back())
+        if (l == std::string("report-id ....... NA/") + id + r.trailer) ++found;
+      EXPECT_EQ(found, 1) << id << " " << r.trailer;
+    }
+  }
 }
 
 }  // namespace
