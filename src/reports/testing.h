@@ -161,11 +161,13 @@ class ReportTest : public ::testing::Test {
   }
 
   // Runs ROUTINE with KEYS typed first, then prints what it previews to "PDF file"; returns the
-  // pages of the PDF (empty when none was written).
+  // pages of the PDF (empty when the routine started no print file or none was written).
   std::vector<Page> print_pages(const std::function<void(ui::App&)>& routine, const std::string& keys = "") {
+    const Value before = app().vars.get("m_pr_file");
     s.keys(keys).keys("P{Enter}{Enter}");
     auto r = s.run(routine);
     EXPECT_TRUE(r.finished) << s.dump();
+    if (app().vars.get("m_pr_file") == before) return {};  // no print file was started
     const fs::path pdf = folder / (app().vars.text("m_pr_file") + ".pdf");
     if (!fs::exists(pdf)) return {};
     return pdf_pages(pdf);
