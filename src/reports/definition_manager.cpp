@@ -8,6 +8,7 @@
 #include "platform/value/text.h"
 #include "query/condition.h"
 #include "reports/extract_build.h"
+#include "reports/output_menus.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/error_handler.h"
@@ -435,7 +436,7 @@ void Manager::count_or_extract(bool extract) {
   t.flush();
   app_.tables.select(1);
   done_ = true;
-  message_wait(" The outputs of " + k_.short_name + " extracts are not available in this version.  <Any key>");
+  run_output_menu(app_, kind_);
 }
 
 void Manager::toggle_delete() {

@@ -90,13 +90,13 @@ TEST_F(Extracts, CountAndExtractShowOnTheHubAndTheTableIsADbaseTable) {
   EXPECT_NE(s().row(2).find("VIC"), std::string::npos) << s().dump();
   EXPECT_NE(s().row(2).find("28 on 20jan14"), std::string::npos) << s().dump();
   EXPECT_EQ(prvx(), "............");
-  // Extract: the output menus are not there yet, row 24 says so.
+  // Extract: the N&A output menu opens on the new extract.
   hub("1{Down}{Down}{Down}{Esc}E");
-  EXPECT_NE(s().row(24).find("The outputs of NAX extracts are not available"), std::string::npos) << s().dump();
+  EXPECT_NE(s().row(1).find("Members in Victoria - 28 on 20jan14"), std::string::npos) << s().dump();
   EXPECT_EQ(prvx(), "VIC.........");
-  // Any key goes back to the hub, which shows the count and date. The manager's look-up list
+  // eXit goes back to the hub, which shows the count and date. The manager's look-up list
   // now opens at the current extract's definition.
-  hub("1{Esc}E ");
+  hub("1{Esc}EX");
   EXPECT_NE(s().row(7).find("2  Print/write etc ........ NAX         28 on 20jan14"), std::string::npos)
       << s().dump();
   EXPECT_TRUE(attr_is(7, 26, ui::colours::nor(app())));
@@ -126,9 +126,10 @@ TEST_F(Extracts, CountAndExtractShowOnTheHubAndTheTableIsADbaseTable) {
   }
   EXPECT_EQ(testing::in_index_order(dir() / "krevnax.dbf", dir() / "krevnax.idx", "mcode"), by_key);
 
-  // 2 is offered now: the outputs say they are not there yet.
+  // 2 is offered now: it opens the N&A output menu on the extract.
   hub("2");
-  EXPECT_NE(s().row(24).find("The outputs of NAX extracts are not available"), std::string::npos);
+  EXPECT_NE(s().row(0).find("Print/write/view/change the N&A extract"), std::string::npos) << s().dump();
+  EXPECT_NE(s().row(3).find("0  Print N&A detail report"), std::string::npos) << s().dump();
 }
 
 TEST_F(Extracts, TheHubFollowsTheExtractTablesOnDisk) {

@@ -6,6 +6,7 @@
 #include "platform/value/text.h"
 #include "reports/definition_manager.h"
 #include "reports/extract_defs.h"
+#include "reports/output_menus.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
@@ -82,8 +83,7 @@ void krev30a(ui::App& app) {
         app.tables.select(2);
         rp.seek(Value(k.code + current_id(app.vars, b.kind)));
         app.tables.select(1);
-        ui::kr_mnu(app, 24, 0, "", "0",
-                   " The outputs of " + k.short_name + " extracts are not available in this version.  <Any key>", 0);
+        run_output_menu(app, b.kind);
       }
     }
   }

@@ -4,7 +4,7 @@
 //
 // Each pass closes every table, opens krevrp with its index in work area 2 and brings m_prvx into
 // step with the extract tables on disk (sync_current_extracts) before it draws. The outputs of
-// the extracts are not built in this version: their keys say so on row 24. Esc, Enter and X
+// a kind run its output menu (output_menus.h) on the kind's extract. Esc, Enter and X
 // leave for the main menu.
 #pragma once
 #include "ui/app.h"
