@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "names/krevna0_na_screen.h"
+#include "shell/main_menu.h"
+#include "reference/reference_tables.h"
 #include "transactions/testing.h"
 
 namespace krev::shell {
@@ -43,6 +46,19 @@ TEST_F(InstalledHooks, F2InTheTranContentFilterOffersTheTranSnippets) {
   EXPECT_TRUE(r.script_ended);
   EXPECT_TRUE(s_.contains("F2 LookUp/Calculate")) << s_.dump();
   EXPECT_TRUE(s_.contains("1 Content")) << s_.dump();
+}
+
+TEST_F(InstalledHooks, F2OnTheEditorsCountryPicksACountryIntoTheField) {
+  reference::install_reference_tables(s_.home(), KREV_DATA_DIR);
+  install_program_hooks(s_.app());
+  s_.app().vars.set("m_lkey", "ADAMR1");
+  // Modify, F2 on the country (AU): the list stands on Australia; one up is Austria.
+  bind_global_keys(s_.app());
+  s_.keys("M{F2}{Up}{Enter}");
+  auto r = s_.run([](ui::App& a) { names::krevna0(a); });
+  EXPECT_TRUE(r.script_ended);
+  EXPECT_NE(s_.row(2).find("ccode"), std::string::npos) << s_.dump();
+  EXPECT_NE(s_.row(2).find("AT"), std::string::npos) << s_.dump();
 }
 
 }  // namespace

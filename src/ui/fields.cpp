@@ -41,6 +41,11 @@ int& pending_page_key(App& app) {
 
 }  // namespace
 
+namespace {
+// The text a variable holds; "" for a variable of another type.
+std::string text_of(const Value& v) { return v.is_text() ? v.text() : std::string(); }
+}  // namespace
+
 struct Field::Impl {
   Kind kind = Kind::text;
   double row = 0, col = 0;
@@ -373,7 +378,16 @@ class FieldEdit {
         // Enter it types may end the read past the last field before the page key comes.
         app_.kb.set_last_key(c);
         const std::string before = f_.to_buffer();
+        // A field bound to a value of the screen's own that carries the name of a variable of
+        // the record buffer (mccode, mcen ...): a look-up writes the variable, and the field
+        // takes what it wrote.
+        const bool named = f_.kind == Kind::text && !f_.name.empty() && app_.vars.has(f_.name);
+        const std::string var_before = named ? text_of(app_.vars.get(f_.name)) : std::string();
         app_.kb.run_binding(c);
+        if (named && app_.vars.has(f_.name)) {
+          const std::string var_after = text_of(app_.vars.get(f_.name));
+          if (var_after != var_before && f_.to_buffer() == before) f_.set(Value(var_after));
+        }
         // A routine that changed the field's own value (a look-up that writes the field) wins
         // over the typing, and the cursor goes back to the field's start.
         const std::string after = f_.to_buffer();
