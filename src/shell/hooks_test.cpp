@@ -61,5 +61,19 @@ TEST_F(InstalledHooks, F2OnTheEditorsCountryPicksACountryIntoTheField) {
   EXPECT_NE(s_.row(2).find("AT"), std::string::npos) << s_.dump();
 }
 
+TEST_F(InstalledHooks, AChangedPostcodeInTheEditorOpensThePostcodeLookUp) {
+  reference::install_reference_tables(s_.home(), KREV_DATA_DIR);
+  install_program_hooks(s_.app());
+  bind_global_keys(s_.app());
+  s_.app().vars.set("m_lkey", "ADAMR1");
+  s_.app().vars.set("m_pc_lu", "Y");
+  s_.app().vars.set("m_cpcode", "AU");
+  // Modify, the country kept, a new postcode typed over 3056.
+  s_.keys("M{Enter}3000{Enter}");
+  auto r = s_.run([](ui::App& a) { names::krevna0(a); });
+  EXPECT_TRUE(r.script_ended);
+  EXPECT_TRUE(s_.contains("addr4-ex-PCODE-file")) << s_.dump();
+}
+
 }  // namespace
 }  // namespace krev::shell
