@@ -1,5 +1,7 @@
 #include "interchange/kr_w0_website.h"
 
+#include "interchange/web_format1_apply.h"
+
 #include "names/na_record.h"
 #include "names/na_table.h"
 #include "platform/os/files.h"
@@ -59,7 +61,7 @@ std::vector<EmailIndex::Row> EmailIndex::find(const std::string& email) const {
 
 std::vector<WebFormat> web_formats() {
   return {
-      {'1', "1  New subscribers ... unsubscribes ... bounces.", "KR_WEBIN.TXT", false, {},
+      {'1', "1  New subscribers ... unsubscribes ... bounces.", "KR_WEBIN.TXT", false, kr_w1_a,
        "Website format 1 is"},
       {'2', "2  Add/Mod N&As (email,names,pcode,ctry,state)", "KR_WEBIN.CSV", true, {},
        "Website format 2 is"},

@@ -1,0 +1,311 @@
+#include "interchange/web_format1_apply.h"
+
+#include <algorithm>
+
+#include "names/flags.h"
+#include "names/member_code_rule.h"
+#include "names/na_record.h"
+#include "names/na_save.h"
+#include "names/na_table.h"
+#include "names/phone_formats.h"
+#include "names/state_postcode.h"
+#include "platform/os/files.h"
+#include "platform/table/table.h"
+#include "platform/value/text.h"
+#include "ui/tables.h"
+
+namespace krev::interchange {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSixth = "123456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char c : ascii_lower(text)) {
+    if (c == ' ') { if (!w.empty()) out.push_back(w); w.clear(); }
+    else w += c;
+  }
+  if (!w.empty()) out.push_back(w);
+  return out;
+}
+
+table::Table& na_table(ui::App& app) {
+  if (table::Table* t = app.tables.find("Na")) {
+    app.tables.select("Na");
+    return *t;
+  }
+  app.tables.select(0);
+  table::Table& t = ui::open_direct(app, names::kNaOpenText, false);
+  return t;
+}
+
+void add_note(ui::App& app, const std::string& mcode, const std::string& text) {
+  table::Table* nt = app.tables.find("nt");
+  if (!nt) {
+    app.tables.select(0);
+    nt = &ui::open_direct(app, "krevnt index krevnt alias nt", false);
+  }
+  nt->append({{"mcode", Value(mcode)}, {"yymd", Value(app.vars.text("m_yymd"))},
+              {"dmy", Value(app.vars.text("m_dmmy"))}, {"note", Value(text)}});
+  app.tables.select("Na");
+}
+
+// Takes EMAIL off member MCODE's lines (any letter case); the lines that held it.
+std::vector<int> take_off(ui::App& app, WebRun& run, const std::string& mcode, const std::string& email,
+                          const std::string& what) {
+  table::Table& na = na_table(app);
+  na.set_order(1);
+  if (!na.seek(Value(mcode))) return {};
+  names::buffer_from_table(app, na);
+  Vars& v = app.vars;
+  std::vector<int> cleared;
+  for (int i = 1; i <= names::kCommLines; ++i) {
+    const std::string var = "mcomm" + std::to_string(i);
+    if (ascii_lower(trim(v.text(var))) == "e" + email) {
+      v.set(var, "");
+      cleared.push_back(i);
+    }
+  }
+  if (cleared.empty()) return {};
+  v.set("mflags", names::krevfl05(trim(v.text("mflags")) + ":" + run.mark + ":", trim(v.text("mcen"))));
+  const std::string notes = trim(v.text("mnotes"));
+  if (notes.empty() || notes == "N") v.set("mnotes", "Y");
+  v.set("op1", "M");
+  names::na_save(app);
+  // What the record now holds: the clearing is reported only when it really took.
+  na.set_order(1);
+  if (!na.seek(Value(mcode))) return {};
+  const names::NaRecord rec = names::read_na(na);
+  for (const std::string& line : rec.comm)
+    if (ascii_lower(trim(line)) == "e" + email) return {};
+  for (int line : cleared) run.emails.remove(email, mcode, line);
+  // The save may have moved the other lines: the look-up follows the record as it now is.
+  for (int i = 0; i < names::kCommLines; ++i) {
+    const std::string line = trim(rec.comm[i]);
+    for (int j = 1; j <= names::kCommLines; ++j)
+      if (!line.empty() && line[0] == 'E') run.emails.remove(line.substr(1), mcode, j);
+  }
+  for (int i = 0; i < names::kCommLines; ++i) {
+    const std::string line = trim(rec.comm[i]);
+    if (!line.empty() && line[0] == 'E') run.emails.add(line.substr(1), mcode, i + 1);
+  }
+  for (size_t k = 0; k < cleared.size(); ++k) add_note(app, mcode, what + email);  // one per line
+  return cleared;
+}
+
+std::vector<std::string> stem_codes(table::Table& na, const std::string& stem) {
+  std::vector<std::string> out;
+  for (uint32_t r = 1; r <= na.reccount(); ++r) {
+    na.go_to(r);
+    if (na.deleted()) continue;
+    const std::string code = na.get("mcode").text();
+    if (code.compare(0, stem.size(), stem) == 0) out.push_back(trim(code));
+  }
+  return out;
+}
+
+void add_member(ui::App& app, WebRun& run, Format1Entry& e) {
+  table::Table& na = na_table(app);
+  na.go_past_end();
+  names::buffer_from_table(app, na);
+  Vars& v = app.vars;
+  v.set("mmcode", e.mcode);
+  v.set("mccode", e.ccode);
+  v.set("mpcode", e.pcode);
+  v.set("maok", "Y");
+  v.set("mper_ent", "P");
+  std::string name = e.name, rest;
+  // A name longer than the name line goes on in address line 1, after "^".
+  if (name.size() > 30) {
+    size_t cut = name.rfind(' ', 30);
+    if (cut == std::string::npos || cut == 0) cut = 30;
+    rest = "^" + ltrim(name.substr(cut));
+    name = rtrim(name.substr(0, cut));
+  }
+  v.set("mname", name);
+  std::vector<std::string> parts;
+  if (!rest.empty()) parts.push_back(rest);
+  parts.push_back(e.addrs);
+  for (int i = 0; i < 4; ++i) v.set("maddr" + std::to_string(i + 1), i < static_cast<int>(parts.size()) ? parts[i] : "");
+  int line = 1;
+  if (!e.phone.empty()) v.set("mcomm" + std::to_string(line++), "A" + e.phone);
+  v.set("mcomm" + std::to_string(line), "E" + e.email);
+  v.set("mflags", names::krevfl05(":" + run.mark + ":"));
+  v.set("mnotes", "N");
+  v.set("op1", "A");
+  names::na_save(app);
+  na.set_order(1);
+  if (na.seek(Value(e.mcode))) {
+    const names::NaRecord rec = names::read_na(na);
+    for (int i = 0; i < names::kCommLines; ++i) {
+      const std::string l = trim(rec.comm[i]);
+      if (!l.empty() && l[0] == 'E') run.emails.add(l.substr(1), e.mcode, i + 1);
+    }
+  }
+}
+
+struct Candidate {
+  names::NaRecord rec;
+  std::string email;
+};
+
+void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
+  table::Table& na = na_table(app);
+  std::vector<Candidate> found;
+  auto have = [&](const std::string& code) {
+    return std::any_of(found.begin(), found.end(), [&](const Candidate& c) { return trim(c.rec.mcode) == code; });
+  };
+  na.set_order(1);
+  for (const EmailIndex::Row& row : run.emails.find(e.email))
+    if (!have(row.mcode) && na.seek(Value(row.mcode))) found.push_back({names::read_na(na), e.email});
+  const std::string stem = e.mcode.substr(0, 5);
+  const std::vector<std::string> codes = stem_codes(na, stem);
+  for (const std::string& code : codes) {
+    if (have(code)) continue;
+    na.set_order(1);
+    if (!na.seek(Value(code))) continue;
+    names::NaRecord rec = names::read_na(na);
+    if (trim(rec.aok) != "Y" && trim(rec.aok) != "N") continue;  // aliases and deleted members
+    std::string email;
+    for (const std::string& l : rec.comm)
+      if (!trim(l).empty() && trim(l)[0] == 'E') { email = ascii_lower(trim(l).substr(1)); break; }
+    found.push_back({rec, email});
+  }
+  const std::string code = free_code(e.mcode, codes);
+  if (code.empty()) { e.errors = "Not processed. No free member code for " + stem + "."; return; }
+  e.mcode = code;
+  if (found.empty()) {
+    add_member(app, run, e);
+    e.errors = "OK. Added automatically.";
+    return;
+  }
+  const std::string where = ascii_lower(e.ccode + e.pcode + e.state + e.email);
+  for (const Candidate& c : found) {
+    const std::string theirs = ascii_lower(trim(c.rec.ccode) + trim(c.rec.pcode) + trim(c.rec.state) + c.email);
+    if (theirs == where && name_matches(trim(c.rec.name), e.fname, e.lname)) {
+      e.errors = "OK. Already on Krev.";
+      return;
+    }
+  }
+  std::string list = "Not processed. Check by hand against";
+  for (const Candidate& c : found) list += " " + trim(c.rec.mcode);
+  e.errors = list + ".";
+}
+
+}  // namespace
+
+bool name_matches(const std::string& name, const std::string& first, const std::string& last) {
+  const std::vector<std::string> words = words_of(name), f = words_of(first), l = words_of(last);
+  auto holds = [&](const std::vector<std::string>& seq) {
+    if (seq.empty()) return true;
+    for (size_t i = 0; i + seq.size() <= words.size(); ++i)
+      if (std::equal(seq.begin(), seq.end(), words.begin() + static_cast<long>(i))) return true;
+    return false;
+  };
+  return !l.empty() && holds(f) && holds(l);
+}
+
+std::string free_code(const std::string& proposed, const std::vector<std::string>& taken) {
+  const std::string stem = pad_right(proposed.substr(0, 5), 5).substr(0, 5);
+  std::string left(kSixth);
+  for (const std::string& t : taken)
+    if (t.size() >= 6 && t.compare(0, 5, stem) == 0) {
+      const size_t at = left.find(t[5]);
+      if (at != std::string::npos) left.erase(at, 1);
+    }
+  return left.empty() ? std::string() : stem + left[0];
+}
+
+void apply_format1(ui::App& app, WebRun& run, std::vector<Format1Entry>& entries) {
+  for (Format1Entry& e : entries) {
+    if (e.dropped || e.email.empty()) continue;
+    if (!e.errors.empty()) {
+      e.errors = "Not processed: " + e.errors;
+      continue;
+    }
+    if (e.action == "NEW") {
+      decide_new(app, run, e);
+      continue;
+    }
+    const std::vector<EmailIndex::Row> rows = run.emails.find(e.email);
+    if (rows.empty()) { e.errors = "No such email."; continue; }
+    if (e.action == "UNSUB") {
+      if (rows.size() > 1) {
+        std::string which = "Which of";
+        for (const auto& r : rows) which += " " + r.mcode;
+        e.errors = which + "?";
+        continue;
+      }
+      const bool done = !take_off(app, run, rows[0].mcode, e.email, "UNSUBSCRIBED: ").empty();
+      e.errors = done ? "OK. Unsubscribed for " + rows[0].mcode + "."
+                      : "Not processed. Could not clear the email of " + rows[0].mcode + ".";
+      continue;
+    }
+    // A bounce: off every N&A that holds it.
+    std::vector<std::string> done_codes, failed;
+    std::vector<std::string> members;
+    for (const auto& r : rows)
+      if (std::find(members.begin(), members.end(), r.mcode) == members.end()) members.push_back(r.mcode);
+    for (const std::string& m : members) {
+      const std::vector<int> lines = take_off(app, run, m, e.email, "BOUNCED: ");
+      if (lines.empty()) failed.push_back(m);
+      for (size_t k = 0; k < lines.size(); ++k) done_codes.push_back(m);
+    }
+    std::string out;
+    for (const std::string& m : done_codes) out = out.empty() ? "OK. Bounced for " + m + "." : kr_errst(out, m);
+    if (!failed.empty()) {
+      std::string f = "Not cleared for";
+      for (const std::string& m : failed) f += " " + m;
+      out = out.empty() ? f + "." : out + " " + f + ".";
+    }
+    e.errors = out;
+  }
+}
+
+void kr_w1_a(ui::App& app, WebRun& run) {
+  const fs::path folder = app.cwd;
+  const auto file = os::find_nocase(folder, "KR_WEBIN.TXT");
+  const std::string text = file ? os::read_file(*file) : std::string();
+  Format1Checks checks;
+  checks.home = trim(app.vars.text("m_cpcode"));
+  // The home folder's country table, read once.
+  std::vector<std::pair<std::string, std::string>> countries;  // upper-case name, code
+  try {
+    table::Table c(app.home / "krevctry.dbf", false, "Ctry_w");
+    for (uint32_t r = 1; r <= c.reccount(); ++r) {
+      c.go_to(r);
+      if (!c.deleted()) countries.emplace_back(upper(trim(c.get("cname").text())), trim(c.get("ccode").text()));
+    }
+    std::sort(countries.begin(), countries.end());
+  } catch (const std::exception&) {
+  }
+  checks.country_by_name = [&](const std::string& n) {
+    auto it = std::lower_bound(countries.begin(), countries.end(), std::make_pair(n, std::string()));
+    return it != countries.end() && it->first.rfind(n, 0) == 0 ? it->second : std::string();
+  };
+  checks.country_exists = [&](const std::string& cc) {
+    return std::any_of(countries.begin(), countries.end(), [&](const auto& p) { return p.second == cc; });
+  };
+  checks.state_of = [&](const std::string& cc, const std::string& pc) { return names::kr_st_lu(app, cc, pc); };
+  checks.phone_format = [&](const std::string& cc, const std::string& p) { return trim(names::kr_comm1(app, cc, p)); };
+  checks.code_findings = [&](const std::string& m, const std::string& n) {
+    return names::findings_list(names::krev35b2(app, m, n, ""));
+  };
+  std::vector<std::string> unknown;
+  std::vector<Format1Entry> entries = read_format1(text, checks, &unknown);
+  order_format1(entries);
+  apply_format1(app, run, entries);
+  for (const Format1Entry& e : entries)
+    if (!e.dropped) run.lines.push_back(e.report_line());
+  if (!unknown.empty()) {
+    std::string list;
+    for (const std::string& u : unknown) list += (list.empty() ? "" : " ") + u;
+    run.lines.push_back({{"action", "NOTE"}, {"errors", "Characters not read: " + list}});
+  }
+}
+
+}  // namespace krev::interchange
