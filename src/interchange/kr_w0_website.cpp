@@ -149,7 +149,7 @@ void kr_w0(ui::App& app, const std::vector<WebFormat>& formats) {
   const bool sub = format->key == '6';
   ui::kr_clear(app);
   ui::kr_stit(app, 0, kTitle);
-  std::string here = folder.string();
+  const std::string here = folder_path(app, "");
   app.scr.say(8, 10, "I trust you have you just done a <B>ackup of " + here, nor);
   app.scr.say(9, 10, "If not I suggest you ESCape from here and do one.", nor);
   app.scr.say(12, 10, "If you want to \"remember\" what you are importing,", nor);
@@ -193,9 +193,7 @@ void kr_w0(ui::App& app, const std::vector<WebFormat>& formats) {
     write_web_report(folder, format->key, run.lines);
     ui::kr_clear(app);
     ui::kr_stit(app, 0, kTitle);
-    std::string shown = here;
-    if (shown.empty() || shown.back() != '/') shown += '/';
-    app.scr.say(10, 10, "Open " + shown + kWebReportFile + " with Excel and carefully examine", nor);
+    app.scr.say(10, 10, "Open " + here + kWebReportFile + " with Excel and carefully examine", nor);
     app.scr.say(11, 10, "and deal with any line where \"errors\" does NOT start with \"OK\".", nor);
     any_key(app);
   }

@@ -83,6 +83,7 @@ TEST_F(WebsiteScreen, EscAtTheMarkLeavesEverything) {
   auto r = s_.run([&](ui::App& app) { kr_w0(app, with_reader([&](ui::App&, WebRun&) { ran = true; })); });
   EXPECT_TRUE(r.finished);
   EXPECT_TRUE(s_.showed("please enter an optional 1-3 character FLAG you would like"));
+  EXPECT_TRUE(s_.showed("I trust you have you just done a <B>ackup of \\KREV02\\Parvane\\"));
   EXPECT_FALSE(ran);
   EXPECT_EQ(os::read_file(dir_ / "kr_web_rep.xls"), "old report");
   EXPECT_TRUE(fs::exists(dir_ / "kr_w_1.dbf"));
@@ -103,6 +104,7 @@ TEST_F(WebsiteScreen, CompleteRunWritesTheReportAndHandsOverToReindex) {
   });
   EXPECT_TRUE(r.finished) << s_.dump();
   EXPECT_EQ(mark, "AB");
+  EXPECT_TRUE(s_.showed("Open \\KREV02\\Parvane\\kr_web_rep.xls with Excel and carefully examine"));
   EXPECT_TRUE(s_.showed("and deal with any line where \"errors\" does NOT start with \"OK\"."));
   EXPECT_TRUE(s_.showed("run <R>eindex/check."));
   EXPECT_EQ(typed_ahead(), "R");

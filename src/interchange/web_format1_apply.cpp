@@ -187,6 +187,7 @@ void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
   for (const Candidate& c : found) {
     const std::string theirs = ascii_lower(trim(c.rec.ccode) + trim(c.rec.pcode) + trim(c.rec.state) + c.email);
     if (theirs == where && name_matches(trim(c.rec.name), e.fname, e.lname)) {
+      e.mcode = trim(c.rec.mcode);  // the report names the member it is
       e.errors = "OK. Already on Krev.";
       return;
     }

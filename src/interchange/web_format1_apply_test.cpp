@@ -118,7 +118,7 @@ TEST_F(Format1Run, MailAppliedThroughTheWebsiteScreen) {
   EXPECT_EQ(os::read_file(folder / "out.txt"),
             "action|mcode|errors\n"
             "NEW|LOPEA1|OK. Added automatically.\n"
-            "NEW|SMITJ2|OK. Already on Krev.\n"
+            "NEW|SMITJ1|OK. Already on Krev.\n"
             "UNSUB||OK. Unsubscribed for MAJOS1.\n"
             "UNSUB||Which of GREEG1 GREEH1?\n"
             "UNSUB||No such email.\n"
