@@ -151,7 +151,51 @@ void add_member(ui::App& app, WebRun& run, Format1Entry& e) {
 struct Candidate {
   names::NaRecord rec;
   std::string email;
+  int line = 0;  // the line that holds it, 0 for none
 };
+
+// Re-reads the e-mail lines of MCODE into the look-up after a save, which may have sorted them.
+void reindex_member(WebRun& run, const names::NaRecord& before, const names::NaRecord& after) {
+  const std::string mcode = trim(after.mcode);
+  for (int i = 0; i < names::kCommLines; ++i) {
+    const std::string l = trim(before.comm[static_cast<size_t>(i)]);
+    if (!l.empty() && l[0] == 'E') run.emails.remove(l.substr(1), mcode, i + 1);
+  }
+  for (int i = 0; i < names::kCommLines; ++i) {
+    const std::string l = trim(after.comm[static_cast<size_t>(i)]);
+    if (!l.empty() && l[0] == 'E') run.emails.add(l.substr(1), mcode, i + 1);
+  }
+}
+
+// Gives member C the e-mail EMAIL: on the line that held its e-mail; without one, on line 7
+// when that is empty or an e-mail, else on the first empty line. False (nothing written) when
+// every line holds something else.
+bool change_email(ui::App& app, WebRun& run, const Candidate& c, const std::string& email) {
+  table::Table& na = na_table(app);
+  na.set_order(1);
+  if (!na.seek(Value(trim(c.rec.mcode)))) return false;
+  const names::NaRecord before = names::read_na(na);
+  names::buffer_from_table(app, na);
+  Vars& v = app.vars;
+  auto var = [](int n) { return "mcomm" + std::to_string(n); };
+  int target = c.line;
+  if (target == 0) {
+    const std::string seventh = trim(v.text(var(7)));
+    if (seventh.empty() || seventh[0] == 'E') target = 7;
+    for (int i = 1; i <= names::kCommLines && target == 0; ++i)
+      if (trim(v.text(var(i))).empty()) target = i;
+  }
+  if (target == 0) return false;
+  v.set(var(target), "E" + email);
+  v.set("mflags", names::krevfl05(trim(v.text("mflags")) + ":" + run.mark + ":", trim(v.text("mcen"))));
+  v.set("maok", "Y");
+  v.set("op1", "M");
+  names::na_save(app);
+  na.set_order(1);
+  if (!na.seek(Value(trim(c.rec.mcode)))) return false;
+  reindex_member(run, before, names::read_na(na));
+  return true;
+}
 
 void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
   table::Table& na = na_table(app);
@@ -161,7 +205,7 @@ void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
   };
   na.set_order(1);
   for (const EmailIndex::Row& row : run.emails.find(e.email))
-    if (!have(row.mcode) && na.seek(Value(row.mcode))) found.push_back({names::read_na(na), e.email});
+    if (!have(row.mcode) && na.seek(Value(row.mcode))) found.push_back({names::read_na(na), e.email, row.line});
   const std::string stem = e.mcode.substr(0, 5);
   const std::vector<std::string> codes = stem_codes(na, stem);
   for (const std::string& code : codes) {
@@ -170,10 +214,23 @@ void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
     if (!na.seek(Value(code))) continue;
     names::NaRecord rec = names::read_na(na);
     if (trim(rec.aok) != "Y" && trim(rec.aok) != "N") continue;  // aliases and deleted members
+    // Its first e-mail, or a later one of the entry's domain.
     std::string email;
-    for (const std::string& l : rec.comm)
-      if (!trim(l).empty() && trim(l)[0] == 'E') { email = ascii_lower(trim(l).substr(1)); break; }
-    found.push_back({rec, email});
+    int at = 0;
+    const std::string domain = e.email.substr(e.email.find('@'));
+    for (int i = 0; i < names::kCommLines; ++i) {
+      const std::string l = trim(rec.comm[static_cast<size_t>(i)]);
+      if (l.empty() || l[0] != 'E') continue;
+      const std::string m = ascii_lower(l.substr(1));
+      const size_t a = m.find('@');
+      const size_t had = email.find('@');
+      const bool had_domain = had != std::string::npos && email.substr(had) == domain;
+      if (at == 0 || (a != std::string::npos && m.substr(a) == domain && !had_domain)) {
+        email = m;
+        at = i + 1;
+      }
+    }
+    found.push_back({rec, email, at});
   }
   const std::string code = free_code(e.mcode, codes);
   if (code.empty()) { e.errors = "Not processed. No free member code for " + stem + "."; return; }
@@ -191,6 +248,19 @@ void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
       e.errors = "OK. Already on Krev.";
       return;
     }
+  }
+  const std::string place = ascii_lower(e.ccode + e.pcode + e.state);
+  for (const Candidate& c : found) {
+    const std::string theirs = ascii_lower(trim(c.rec.ccode) + trim(c.rec.pcode) + trim(c.rec.state));
+    if (theirs != place || !name_matches(trim(c.rec.name), e.fname, e.lname)) continue;
+    const std::string code = trim(c.rec.mcode);
+    e.mcode = code;
+    if (change_email(app, run, c, e.email)) {
+      e.errors = "OK. Changed " + code + "'s email automatically.";
+    } else {
+      e.errors = "Not processed. No free line for the email of " + code + ".";
+    }
+    return;
   }
   std::string list = "Not processed. Check by hand against";
   for (const Candidate& c : found) list += " " + trim(c.rec.mcode);

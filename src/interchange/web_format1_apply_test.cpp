@@ -128,5 +128,51 @@ TEST_F(Format1Run, MailAppliedThroughTheWebsiteScreen) {
   EXPECT_EQ(ahead, "R");
 }
 
+TEST_F(Format1Run, SameNameAndPlaceGetsTheNewEmailWithoutLosingALine) {
+  members({member("SMITJ1", "Jo SMITH", {"A02 9999 0000", "", "Eold@example.com"}),
+           member("WONGA1", "Amy WONG", {"A1", "A2", "A3", "A4", "A5", "A6", "F7"}),
+           member("LEE.B1", "Bob LEE", {"A02 1111 1111", "", "", "", "", "", "F02 2222 2222"})});
+  std::ofstream(folder / "KR_WEBIN.TXT")
+      << "New subscribers:\n"
+         "jo.new@example.com\nFirst name: Jo\nLast name: Smith\nCountry: Australia\nZip or postal code: 2000\n"
+         "Australian state: NSW\n"
+         "amy@example.com\nFirst name: Amy\nLast name: Wong\nCountry: Australia\nZip or postal code: 2000\n"
+         "Australian state: NSW\n"
+         "bob@example.com\nFirst name: Bob\nLast name: Lee\nCountry: Australia\nZip or postal code: 2000\n"
+         "Australian state: NSW\n"
+         "Unsubscribes:\nold@example.com\njo.new@example.com\n";
+  s.keys("1{Enter}").keys(" ").keys(" ");
+  auto r = s.run([](ui::App& app) { kr_w0(app); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  // Jo's old e-mail line took the new one; the phone stays.
+  const names::NaRecord jo = stored("SMITJ1");
+  std::string lines;
+  for (int i = 1; i <= 7; ++i) lines += line(jo, i) + "|";
+  EXPECT_NE(lines.find("A02 9999 0000|"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("old@"), std::string::npos) << lines;
+  // Amy has no free line: nothing of hers is overwritten.
+  const names::NaRecord amy = stored("WONGA1");
+  EXPECT_EQ(line(amy, 7), "F7");
+  EXPECT_EQ(line(amy, 1), "A1");
+  // Bob keeps his fax on line 7 and gets the e-mail on a free line.
+  const names::NaRecord bob = stored("LEE.B1");
+  lines.clear();
+  for (int i = 1; i <= 7; ++i) lines += line(bob, i) + "|";
+  EXPECT_NE(lines.find("F02 2222 2222|"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Ebob@example.com|"), std::string::npos) << lines;
+
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                          "[print(s.cell_value(r, 1) + '|' + s.cell_value(r, 8)) for r in range(1, s.nrows)]\" " +
+                          (folder / "kr_web_rep.xls").string() + " > " + (folder / "out.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // The old e-mail's look-up row went with it, and the new one is found by the later unsubscribe.
+  EXPECT_EQ(os::read_file(folder / "out.txt"),
+            "LEE.B1|OK. Changed LEE.B1's email automatically.\n"
+            "SMITJ1|OK. Changed SMITJ1's email automatically.\n"
+            "WONGA1|Not processed. No free line for the email of WONGA1.\n"
+            "|No such email.\n"
+            "|OK. Unsubscribed for SMITJ1.\n");
+}
+
 }  // namespace
 }  // namespace krev::interchange
