@@ -197,6 +197,8 @@ bool change_email(ui::App& app, WebRun& run, const Candidate& c, const std::stri
   return true;
 }
 
+void change_address(ui::App& app, WebRun& run, const Candidate& c, const Format1Entry& e);
+
 void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
   table::Table& na = na_table(app);
   std::vector<Candidate> found;
@@ -262,9 +264,48 @@ void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
     }
     return;
   }
+  for (const Candidate& c : found) {
+    if (ascii_lower(c.email) != e.email || !name_matches(trim(c.rec.name), e.fname, e.lname)) continue;
+    const std::string code = trim(c.rec.mcode);
+    e.mcode = code;
+    change_address(app, run, c, e);
+    e.errors = "OK. Changed " + code + "'s address automatically.";
+    return;
+  }
   std::string list = "Not processed. Check by hand against";
   for (const Candidate& c : found) list += " " + trim(c.rec.mcode);
   e.errors = list + ".";
+}
+
+// Moves member C to the entry's country, postcode and state: its address lines become the
+// entry's state and postcode marker (a continuation of the name on address line 1 stays), and a
+// note keeps the old address.
+void change_address(ui::App& app, WebRun& run, const Candidate& c, const Format1Entry& e) {
+  table::Table& na = na_table(app);
+  const std::string code = trim(c.rec.mcode);
+  na.set_order(1);
+  if (!na.seek(Value(code))) return;
+  const names::NaRecord before = names::read_na(na);
+  names::buffer_from_table(app, na);
+  Vars& v = app.vars;
+  std::string old;
+  for (const std::string* l : {&before.addr1, &before.addr2, &before.addr3, &before.addr4})
+    if (!trim(*l).empty()) old += (old.empty() ? "" : "_") + trim(*l);
+  const bool continues = trim(before.addr1).rfind("^", 0) == 0;
+  int n = 1;
+  if (continues) n = 2;
+  for (int i = n; i <= 4; ++i) v.set("maddr" + std::to_string(i), i == n ? e.addrs : "");
+  v.set("mccode", e.ccode);
+  v.set("mpcode", e.pcode);
+  v.set("mflags", names::krevfl05(trim(v.text("mflags")) + ":" + run.mark + ":", trim(v.text("mcen"))));
+  const std::string notes = trim(v.text("mnotes"));
+  if (notes.empty() || notes == "N") v.set("mnotes", "Y");
+  v.set("maok", "Y");
+  v.set("op1", "M");
+  names::na_save(app);
+  na.set_order(1);
+  if (na.seek(Value(code))) reindex_member(run, before, names::read_na(na));
+  add_note(app, code, "ADDRESS WAS: " + trim(before.ccode) + " " + trim(before.pcode) + " " + old);
 }
 
 }  // namespace

@@ -174,5 +174,23 @@ TEST_F(Format1Run, SameNameAndPlaceGetsTheNewEmailWithoutLosingALine) {
             "|OK. Unsubscribed for SMITJ1.\n");
 }
 
+TEST_F(Format1Run, SameNameAndEmailElsewhereMovesTheMember) {
+  members({member("SMITJ1", "Jo SMITH", {"Ejo@example.com"})});
+  std::ofstream(folder / "KR_WEBIN.TXT")
+      << "New subscribers:\n"
+         "jo@example.com\nFirst name: Jo\nLast name: Smith\nCountry: Australia\nZip or postal code: 3056\n"
+         "Australian state: VIC\n";
+  s.keys("1{Enter}").keys(" ").keys(" ");
+  auto r = s.run([](ui::App& app) { kr_w0(app); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  const names::NaRecord jo = stored("SMITJ1");
+  EXPECT_EQ(rtrim(jo.pcode), "3056");
+  EXPECT_EQ(rtrim(jo.addr1), "VIC @");
+  EXPECT_EQ(rtrim(jo.addr2), "");
+  EXPECT_EQ(line(jo, 1), "Ejo@example.com");
+  EXPECT_EQ(notes_of("SMITJ1"), std::vector<std::string>{"ADDRESS WAS: AU 2000 1 George St_Sydney NSW @"});
+  EXPECT_EQ(rtrim(stored("SMITJ2").mcode), "");
+}
+
 }  // namespace
 }  // namespace krev::interchange
