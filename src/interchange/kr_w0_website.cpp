@@ -1,6 +1,7 @@
 #include "interchange/kr_w0_website.h"
 
 #include "interchange/web_format1_apply.h"
+#include "interchange/web_format5.h"
 
 #include "names/na_record.h"
 #include "names/na_table.h"
@@ -70,7 +71,7 @@ std::vector<WebFormat> web_formats() {
       {'4', "4  Add/Mod \"subscribers\" (type,id,mcode,N&A TRANs and CC data)", "KR_W2K1.CSV", true,
        {}, "Website format 4 is"},
       {'5', "5  Add/Mod \"email 123\"s (id,m/c/p/code,email,names,list-123,bounce_ymd)",
-       "KR_W2K2.CSV", true, {}, "Website format 5 is"},
+       "KR_W2K2.CSV", true, kr_w5_a, "Website format 5 is"},
       {'6', "6  Add \"payments\" (id,date,amount,cat,proc_ref)", "KR_W2K3.CSV", true, {},
        "Website format 6 is"},
   };
