@@ -12,6 +12,10 @@
 #include "platform/os/files.h"
 #include "platform/table/table.h"
 #include "platform/value/text.h"
+#include "platform/keycodes/key_codes.h"
+#include "platform/table/dbf.h"
+#include "ui/browse.h"
+#include "ui/draw.h"
 #include "ui/tables.h"
 
 namespace krev::interchange {
@@ -308,6 +312,68 @@ void change_address(ui::App& app, WebRun& run, const Candidate& c, const Format1
   add_note(app, code, "ADDRESS WAS: " + trim(before.ccode) + " " + trim(before.pcode) + " " + old);
 }
 
+// The first error review: the entries with error words in a browse where the user corrects
+// them or marks them deleted (Ctrl+D), until none is left with errors. False when the user left
+// with Esc: nothing is applied then.
+bool error_review(ui::App& app, std::vector<Format1Entry>& entries, const Format1Checks& checks) {
+  const fs::path path = app.cwd / "kr_w_1.dbf";
+  struct Col { const char* name; int len; std::string Format1Entry::*field; };
+  const Col cols[] = {{"action", 6, &Format1Entry::action}, {"mcode", 6, &Format1Entry::mcode},
+                      {"fname", 60, &Format1Entry::fname}, {"lname", 60, &Format1Entry::lname},
+                      {"email", 50, &Format1Entry::email}, {"ccode", 2, &Format1Entry::ccode},
+                      {"state", 20, &Format1Entry::state}, {"pcode", 8, &Format1Entry::pcode},
+                      {"phone", 30, &Format1Entry::phone}, {"errors", 50, &Format1Entry::errors}};
+  for (;;) {
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (!entries[i].dropped && !entries[i].email.empty() && !entries[i].errors.empty()) shown.push_back(i);
+    if (shown.empty()) return true;
+    table::Structure st;
+    st.push_back({"ROWNO", 'C', 5});
+    for (const Col& c : cols) st.push_back({upper(c.name), 'C', c.len});
+    try { os::remove_file(path); } catch (const os::FileError&) {}
+    table::DbfFile::create(path, table::checked_structure(st, "kr_w_1"));
+    app.tables.select(0);
+    table::Table& t = app.tables.open(path, {}, "S1", true);
+    for (size_t i : shown) {
+      std::vector<std::pair<std::string, Value>> values{{"rowno", Value(std::to_string(i))}};
+      for (const Col& c : cols) values.emplace_back(c.name, Value(entries[i].*c.field));
+      t.append(values);
+    }
+    t.go_top();
+    ui::kr_clear(app);
+    ui::BrowseOptions opt;
+    opt.width = 150;
+    opt.depth = 30;
+    ui::kr_brow1(app, "Please correct data errors or delete (^D) the line.",
+                 "action :H=[action] :R :8, mcode :H=[MCODE] :P=[!!!!!!] :8, fname :H=[FIRST-NAME] :15, "
+                 "lname :H=[LAST-NAME] :15, email :H=[EMAIL] :25, ccode :H=[CCODE] :P=[!!] :6, "
+                 "state :H=[STATE] :6, pcode :H=[PCODE] :6, phone :H=[PHONE] :14, errors :H=[errors] :R :30",
+                 "N", "Y", "Y", opt);
+    const bool esc = app.kb.last_key() == keys::kEsc;
+    if (!esc) {
+      for (size_t i : shown) entries[i].dropped = true;  // rows deleted in the window are gone
+      table::Table* s1 = app.tables.find("S1");
+      for (uint32_t r = 1; s1 && r <= s1->reccount(); ++r) {
+        s1->go_to(r);
+        if (s1->deleted()) continue;
+        const size_t i = static_cast<size_t>(std::stoul(trim(s1->get("rowno").text())));
+        if (i >= entries.size()) continue;
+        Format1Entry& e = entries[i];
+        e.dropped = false;
+        for (const Col& c : cols)
+          if (std::string(c.name) != "action" && std::string(c.name) != "errors")
+            e.*c.field = trim(s1->get(c.name).text());
+        check_format1_entry(e, checks);
+      }
+    }
+    ui::kr_close(app, "S1");
+    app.tables.select("Na");
+    try { os::remove_file(path); } catch (const os::FileError&) {}
+    if (esc) return false;
+  }
+}
+
 }  // namespace
 
 bool name_matches(const std::string& name, const std::string& first, const std::string& last) {
@@ -410,6 +476,10 @@ void kr_w1_a(ui::App& app, WebRun& run) {
   std::vector<std::string> unknown;
   std::vector<Format1Entry> entries = read_format1(text, checks, &unknown);
   order_format1(entries);
+  if (!error_review(app, entries, checks)) {
+    run.outcome = '2';
+    return;
+  }
   apply_format1(app, run, entries);
   for (const Format1Entry& e : entries)
     if (!e.dropped) run.lines.push_back(e.report_line());

@@ -5,11 +5,15 @@
 #include <fstream>
 
 #include "names/test_folder.h"
+#include "platform/keys/keys.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
 
 namespace krev::interchange {
 namespace {
+
+// The key script of a control letter as the browse reads it.
+std::string ctrl(char c) { return "{#" + std::to_string(keys::ctrl_letter(c)) + "}"; }
 
 TEST(Format1Names, WholeWordsOnly) {
   const struct { std::string name, first, last; bool match; } cases[] = {
@@ -190,6 +194,40 @@ TEST_F(Format1Run, SameNameAndEmailElsewhereMovesTheMember) {
   EXPECT_EQ(line(jo, 1), "Ejo@example.com");
   EXPECT_EQ(notes_of("SMITJ1"), std::vector<std::string>{"ADDRESS WAS: AU 2000 1 George St_Sydney NSW @"});
   EXPECT_EQ(rtrim(stored("SMITJ2").mcode), "");
+}
+
+TEST_F(Format1Run, ErrorReviewCorrectsDropsOrAbandons) {
+  members({member("SMITJ1", "Jo SMITH", {"Ejo@example.com"})});
+  const std::string mail =
+      "New subscribers:\n"
+      "ann@example.com\nFirst name: \nLast name: \nCountry: Australia\nZip or postal code: 2000\n"
+      "Australian state: NSW\n"
+      "bad@@example.com\nFirst name: Bad\nLast name: Line\nCountry: Australia\nZip or postal code: 2000\n"
+      "Unsubscribes:\njo@example.com\n";
+  std::ofstream(folder / "KR_WEBIN.TXT") << mail;
+
+  // Esc in the review: nothing is applied and no report is written.
+  s.keys("1{Enter}{Esc}");
+  auto r = s.run([](ui::App& app) { kr_w0(app); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_TRUE(s.showed("Please correct data errors or delete (^D) the line."));
+  EXPECT_EQ(line(stored("SMITJ1"), 1), "Ejo@example.com");
+  EXPECT_FALSE(fs::exists(folder / "kr_web_rep.xls"));
+
+  // The first line gets a name, the second is marked deleted.
+  s.keys("1{Enter}{Down}" + ctrl('D') + "{Up}{Tab}{Tab}Ann{Tab}Lee" + ctrl('W')).keys(" ").keys(" ");
+  r = s.run([](ui::App& app) { kr_w0(app); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  // The code shown in the review stays as it was (the user may change it there).
+  EXPECT_EQ(rtrim(stored("A....1").name), "Ann LEE");
+  EXPECT_EQ(line(stored("SMITJ1"), 1), "");
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                          "[print(s.cell_value(r, 1) + '|' + s.cell_value(r, 3) + '|' + s.cell_value(r, 8)) for r in range(1, s.nrows)]\" " +
+                          (folder / "kr_web_rep.xls").string() + " > " + (folder / "out.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(os::read_file(folder / "out.txt"),
+            "A....1|ann@example.com|OK. Added automatically.\n"
+            "|jo@example.com|OK. Unsubscribed for SMITJ1.\n");
 }
 
 }  // namespace
