@@ -5,6 +5,7 @@
 #include "shell/hooks.h"
 #include "dates/dates_screen.h"
 #include "interchange/kr_imex1.h"
+#include "interchange/kr_w0_website.h"
 #include "names/krev35a_option_c.h"
 #include "names/krevna0_na_screen.h"
 #include "names/na_save.h"
@@ -26,7 +27,7 @@ std::vector<Area> areas() {
       {'N', "krevna0", "Names & Addresses are", [](ui::App& app) { names::recover_na_save(app); names::krevna0(app); }},
       {'R', "krevfx1", "Reindex and check are", [](ui::App& app) { reference::krevfx1(app, reindex_hooks()); }},
       {'T', "krev70a", "Transactions are", [](ui::App& app) { names::recover_na_save(app); transactions::krev70a(app); }},
-      {'W', "kr_w0", "Website processing is", {}},
+      {'W', "kr_w0", "Website processing is", [](ui::App& app) { interchange::kr_w0(app); }},
   };
 }
 

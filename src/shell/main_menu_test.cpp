@@ -244,7 +244,7 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
       {"h", nullptr},  // the housekeeping menu is built
       {"i", nullptr},  // the import and export screen is built
       {"r", nullptr},  // reindex and check is built
-      {"W", " Website processing is not available in this version."},
+      {"w", nullptr},  // the website screen is built
   };
   for (const auto& c : cases) {
     if (!c.message) continue;
@@ -256,6 +256,12 @@ TEST_F(MainMenu, AnAreaNotBuiltSaysSoAndTheMenuComesBack) {
     EXPECT_TRUE(s_.contains("MainMenu")) << s_.dump();
     EXPECT_EQ(s_.app().vars.text("m_prv_choice"), std::string(1, ascii_upper(*c.key)));
   }
+  // An area without its routine (data, as a later version's areas are) says so on row 24.
+  const Area unbuilt{'W', "kr_w0", "Website processing is", {}};
+  auto r3 = s_.run([&](ui::App& app) { run_area(app, unbuilt); });
+  ASSERT_TRUE(r3.script_ended);
+  EXPECT_EQ(s_.row(24).rfind(" Website processing is not available in this version.  Any key", 0), 0u)
+      << s_.row(24);
   Area t = *find_area(areas(), 'T');
   EXPECT_EQ(not_available_message(t), " Transactions are not available in this version.  <Any key>");
 }
