@@ -10,10 +10,15 @@
 // Esc takes them back), then NAME.xls and NAME.txt written from NAME.dbf as it then stands, the
 // text file catalogued, NAME.dbf closed and the work table deleted.
 #pragma once
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "names/na_record.h"
+#include "names/noise_words.h"
 #include "platform/table/table.h"
 #include "platform/value/vars.h"
 #include "ui/app.h"
@@ -43,5 +48,40 @@ void write_files(ui::App& app, const fs::path& result, const WriteFile& wf);
 // TEXT with each of the letters of m_sc_dos replaced by the letter at the same position of
 // m_sc_win (code page 437 to Windows-1252); every other character passes unchanged.
 std::string windows_letters(const Vars& vars, const std::string& text);
+
+// The mail-merge address block of one member (kr_n_a2). Unlike the label block, every row keeps
+// its place: an empty address line stays an empty row.
+struct MailMergeBlock {
+  std::string persons;               // the contact persons of comm1 .. comm5, joined
+  std::string name;                  // the full name (kr_grt2), its trailing blank kept
+  std::array<std::string, 4> addr;   // four address lines, from addr2 when addr1 joined the name
+  std::string country;               // the country's name; empty when CNAME is nullopt
+};
+
+// The persons ("Ann, Bob & Cy"): each P line of comm1 .. comm5 (after its kind letter,
+// right-trimmed) is added after ", " while the text so far and the person together hold at most
+// 88 characters; the leading ", " is dropped; then, when the text holds ", " but no "&" and is
+// shorter than 90 characters, its last ", " becomes " & ". Address lines: "@" replaced by the
+// right-trimmed postcode, every "^" removed, trimmed on both sides.
+MailMergeBlock mail_merge_block(const names::NaRecord& rec, const names::NoiseWords& noise,
+                                const std::optional<std::string>& cname);
+
+// gn_a as the mail-merge block fills it: 15 rows of tag and text, rows 1 to 7 tagged P, N, A,
+// A, A, A, C, every other cell the empty text.
+void store_mail_merge_block(Vars& vars, const MailMergeBlock& block);
+
+// Whether CCODE (trimmed) is one of the codes of HOMES ("AU,DE,US"); never for a blank code.
+bool is_home_country(std::string_view homes, std::string_view ccode);
+
+// The 19 fields of the N&A+COMMs mail-merge file, and one member's row of it (GREETING as
+// kr_grt1 gives it; texts as the layout marks translated go through windows_letters).
+table::Structure comms_layout();
+std::vector<std::pair<std::string, Value>> comms_row(const Vars& vars, const names::NaRecord& rec,
+                                                     const MailMergeBlock& block,
+                                                     const std::string& greeting);
+
+// "N&A+COMMs for MailMerge": asks for the countries not to name (m_homes) and writes krevnmm
+// from the N&A extract open in work area 1, all its records in its order.
+void krevrp37(ui::App& app);
 
 }  // namespace krev::reports

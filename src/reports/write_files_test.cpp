@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "names/name_tables.h"
 #include "output/catalogue.h"
 #include "platform/os/files.h"
 #include "platform/keycodes/key_codes.h"
@@ -16,6 +17,7 @@
 namespace krev::reports {
 namespace {
 
+using names::testing::member;
 using testing::command_output;
 
 // A Ctrl letter as the browse reads it.
@@ -140,6 +142,106 @@ TEST_F(WriteFilesTest, AWriterWithoutEditingWaitsForAnyKeyAndReplacesTheOldFiles
   ASSERT_TRUE(r.finished) << s.dump();
   EXPECT_EQ(text_lines().size(), 3u);
   EXPECT_EQ(sheet_cells(folder / "krevnmm.xls").substr(0, 18), "MCODE|NAME_A|RATE1");
+}
+
+class MailMergeTest : public WriteFilesTest {
+ protected:
+  names::NoiseWords noise() { return names::load_name_tables(s.home()).noise; }
+};
+
+TEST_F(MailMergeTest, ContactPersonsAreJoinedWithAnAmpersandWithinTheLimit) {
+  const std::string p20(19, 'x');
+  struct Case {
+    std::vector<std::string> lines;
+    std::string want;
+  } cases[] = {
+      {{"PAnn", "PBob", "PCy"}, "Ann, Bob & Cy"},
+      {{"PAnn", "A555 1234", "PBob"}, "Ann & Bob"},
+      {{"PAnn"}, "Ann"},
+      {{"PAnn & Bob", "PCy", "PDi"}, "Ann & Bob, Cy, Di"},      // an "&" already there: commas kept
+      {{"A1", "A2", "A3", "A4", "A5", "PFred"}, ""},             // comm6 is not read
+      {{"Pa" + p20, "Pb" + p20, "Pc" + p20, "Pd" + p20, "Pe" + p20},
+       "a" + p20 + ", b" + p20 + ", c" + p20 + " & d" + p20},   // the fifth would pass 88
+      {{"PAnn", "P" + std::string(49, 'z'), "P" + std::string(40, 'y'), "PBo"},
+       "Ann, " + std::string(49, 'z') + " & Bo"},                 // one left out, order kept
+  };
+  for (const Case& c : cases) {
+    names::NaRecord r = member("SMITJ1", "John SMITH");
+    for (size_t i = 0; i < c.lines.size(); ++i) r.set("comm" + std::to_string(i + 1), c.lines[i]);
+    EXPECT_EQ(mail_merge_block(r, noise(), std::nullopt).persons, c.want) << c.lines[0];
+  }
+}
+
+TEST_F(MailMergeTest, AddressRowsKeepTheirPlacesAndStartAfterAJoinedLine) {
+  names::NaRecord joined = member("SMITJ1", "John &", {{"addr1", "Mary SMITH"}, {"addr2", "12 High St"},
+                                                       {"addr3", "^Springfield @"}, {"pcode", "4000"}});
+  MailMergeBlock b = mail_merge_block(joined, noise(), std::string("AUSTRALIA       "));
+  EXPECT_EQ(b.name, "John & Mary SMITH ");
+  EXPECT_EQ(b.addr, (std::array<std::string, 4>{"12 High St", "Springfield 4000", "", ""}));
+  EXPECT_EQ(b.country, "AUSTRALIA");
+
+  names::NaRecord gap = member("SMITJ1", "John SMITH", {{"addr1", "12 High St"}, {"addr3", "Springfield"}});
+  b = mail_merge_block(gap, noise(), std::nullopt);
+  EXPECT_EQ(b.name, "John SMITH");
+  EXPECT_EQ(b.addr, (std::array<std::string, 4>{"12 High St", "", "Springfield", ""}));
+  EXPECT_EQ(b.country, "");
+  store_mail_merge_block(app().vars, b);
+  const Array& a = app().vars.get("gn_a").array();
+  EXPECT_EQ(a.at(2, 1).text() + a.at(3, 1).text() + a.at(7, 1).text() + a.at(8, 1).text(), "NAC");
+  EXPECT_EQ(a.at(5, 2).text(), "Springfield");
+  EXPECT_EQ(a.at(4, 2).text(), "");
+}
+
+TEST(HomeCountries, ACodeCountsOnlyAsAWholeListedCode) {
+  struct Case {
+    const char *homes, *ccode;
+    bool want;
+  } cases[] = {{"AU,DE,US", "DE", true}, {"AU,DE,US", "US", true}, {"AU,DE,US", "U", false},
+               {"AU,DE   ", "AU", true}, {"        ", "AU", false}, {"AU,DE,US", "  ", false},
+               {"AUS,DE  ", "US", false}};
+  for (const Case& c : cases) EXPECT_EQ(is_home_country(c.homes, c.ccode), c.want) << c.homes << c.ccode;
+}
+
+TEST_F(MailMergeTest, CommsFileFromAnExtractInAllThreeForms) {
+  members({member("SMITJ1", "John SMITH",
+                  {{"ccode", "AU"}, {"addr1", "1 Main Rd"}, {"comm1", "A555 1111"}, {"comm2", "Fx 22"},
+                   {"comm3", "N555 3333"}, {"comm4", "D555 4444"}, {"comm5", "PAnn"}, {"comm6", ""},
+                   {"comm7", "Elost@x.com"}}),
+           member("BROWP1", "Peter BROWN", {{"ccode", "NZ"}, {"comm1", "Ep@b.nz"}, {"comm2", "GHi Pete"},
+                                            {"comm3", std::string("PRen\x82") + "e"}})});
+  define(Kind::na, "TST", "Two", "", "mcode&");
+  ASSERT_EQ(extract(Kind::na, "TST"), 2);
+  app().vars.set("m_homes", std::string("AU      "));
+  s.keys("{Enter}X");
+  auto r = s.run(krevrp37);
+  ASSERT_TRUE(r.finished) << s.dump();
+  const std::string cells = sheet_cells(folder / "krevnmm.xls");
+  std::istringstream in(cells);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string l; std::getline(in, l);) {
+    rows.emplace_back();
+    std::stringstream ls(l);
+    for (std::string c; std::getline(ls, c, '|');) rows.back().push_back(c);
+    if (!l.empty() && l.back() == '|') rows.back().push_back("");
+  }
+  ASSERT_EQ(rows.size(), 3u) << cells;
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"MCODE", "GREETING", "NAME_A", "ADDR1", "ADDR2", "ADDR3", "ADDR4",
+                                               "COUNTRY", "PHONE1", "PHONE2", "FAX1", "FAX2", "PERSON1", "PERSON2",
+                                               "PERSON3", "EMAIL1", "EMAIL2", "CCODE", "PCODE"}));
+  ASSERT_EQ(rows[1].size(), 19u) << cells;
+  ASSERT_EQ(rows[2].size(), 19u) << cells;
+  const auto& brown = rows[1][0] == "BROWP1" ? rows[1] : rows[2];
+  const auto& smith = rows[1][0] == "SMITJ1" ? rows[1] : rows[2];
+  EXPECT_EQ(smith[7], "");  // AU is a home country
+  EXPECT_EQ(smith[8] + "/" + smith[9] + "/" + smith[10] + "/" + smith[12], "555 1111/555 3333/x 22/Ann");
+  EXPECT_EQ(smith[15], "");  // after the first empty line nothing is read
+  EXPECT_EQ(brown[7], "New Zealand") << cells;
+  EXPECT_EQ(brown[15], "p@b.nz");
+  EXPECT_EQ(brown[12], "Ren\xc3\xa9" "e");  // translated for Windows programs
+  const auto lines = text_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 44), "\"BROWP1\",\"Dear Hi Pete\",\"Peter BROWN\",\"\",\"\",");
+  EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 18) << lines[1];
 }
 
 TEST(WindowsLetters, TheFiveLettersOfTheSettingAreTranslatedAndNothingElse) {
