@@ -6,6 +6,9 @@
 #include "names/name_tables.h"
 #include "output/catalogue.h"
 #include "reports/report_frame.h"
+#include "platform/value/date_forms.h"
+#include "transactions/records.h"
+#include "transactions/tran_table.h"
 #include "ui/fields.h"
 #include "platform/sheet/biff2.h"
 #include "platform/table/dbf.h"
@@ -185,6 +188,169 @@ std::vector<std::pair<std::string, Value>> comms_row(const Vars& vars, const nam
   row.emplace_back("ccode", Value(rec.ccode));
   row.emplace_back("pcode", Value(rec.pcode));
   return row;
+}
+
+LastPayment last_payment(const std::vector<std::pair<std::string, char>>& lines,
+                         const std::vector<std::int64_t>& amounts, const std::string& stat_yymd) {
+  LastPayment p;
+  for (size_t i = 0; i < lines.size() && i < amounts.size(); ++i) {
+    const auto& [yymd, eff] = lines[i];
+    if ((eff != 'R' && eff != 'L') || trim(yymd).empty() || yymd > stat_yymd) continue;
+    if (yymd > p.yymd) {
+      p.yymd = yymd;
+      p.cents = 0;
+    }
+    if (yymd == p.yymd) p.cents += amounts[i];
+  }
+  return p;
+}
+
+std::string dash_dmy(const Vars& vars, const std::string& yymd) {
+  if (trim(yymd).empty()) return "";
+  const std::string d = kr_dmmmy(vars, Value(yymd));
+  if (d.size() != 7) return "";
+  return d.substr(0, 2) + "-" + std::string(1, ascii_upper(d[2])) + d.substr(3, 2) + "-" + d.substr(5, 2);
+}
+
+table::Structure trans_layout() {
+  table::Structure s{{"GREETING", 'C', 75, 0}, {"NAME_A", 'C', 60, 0}, {"NAME_P", 'C', 90, 0}};
+  for (const char* a : {"ADDR1", "ADDR2", "ADDR3", "ADDR4"}) s.push_back({a, 'C', 30, 0});
+  s.push_back({"COUNTRY", 'C', 16, 0});
+  for (const char* n : {"1", "2"}) {
+    const std::string k(n);
+    s.push_back({"CATNAME" + k, 'C', 13, 0});
+    s.push_back({"RATE" + k, 'N', 7, 2});
+    s.push_back({"PER" + k, 'N', 2, 0});
+    s.push_back({"TOT_DUE" + k, 'N', 8, 2});
+    s.push_back({"PD_TO_DMY" + k, 'C', 9, 0});
+    s.push_back({"PMNT_DMY" + k, 'C', 9, 0});
+    s.push_back({"PMNT_AMT" + k, 'N', 9, 2});
+  }
+  s.push_back({"AOK", 'C', 1, 0});
+  s.push_back({"MCODE", 'C', 6, 0});
+  s.push_back({"CCODE", 'C', 2, 0});
+  s.push_back({"PDIV", 'C', 4, 0});
+  s.push_back({"PCODE", 'C', 8, 0});
+  for (int i = 1; i <= 7; ++i) s.push_back({"COMM" + std::to_string(i), 'C', 50, 0});
+  s.push_back({"PER_ENT", 'C', 1, 0});
+  return s;
+}
+
+namespace {
+
+// The category letters check: each given letter one of the nine, none twice; closed up to the
+// left and padded to two characters.
+ui::Verdict vet_stas(ui::App& app, std::string& field) {
+  if (ui::check_exempt(app)) return ui::kr_pg(app, true);
+  std::string out;
+  for (char c : field.substr(0, 2)) {
+    if (c == ' ') continue;
+    if (!transactions::is_category(c) || out.find(c) != std::string::npos) return ui::kr_pg(app, false);
+    out += c;
+  }
+  field = pad_right(out, 2);
+  return ui::kr_pg(app, true);
+}
+
+Value money(std::int64_t cents) { return Value(static_cast<double>(cents) / 100.0); }
+
+}  // namespace
+
+void krevrp30(ui::App& app) {
+  Vars& v = app.vars;
+  const std::string before = v.get("m_homes").is_text() ? v.text("m_homes") : std::string();
+  const std::string sta_before = v.get("m_txt_sta").is_text() ? v.text("m_txt_sta") : std::string();
+  std::string homes = pad_right(before, 8).substr(0, std::max<size_t>(8, before.size()));
+  std::string stas = pad_right(sta_before, 2).substr(0, 2);
+  ui::kr_clear(app);
+  ui::kr_stit(app, 0, "Write N&A+TRANs for MailMerge");
+  const screen::Attr hdg = ui::colours::hdg(app);
+  app.scr.say(10, 5, "Country names NOT to show ..................           AU,DE,US", hdg);
+  app.scr.say(13, 5, "CATs for the MailMerge file ................           ABFLMNPRS", hdg);
+  ui::Form form(app);
+  form.text(10, 50, homes, static_cast<int>(homes.size())).name("m_homes").capitals().check([&] {
+    return kr_vet(app, "CCs", homes);
+  });
+  form.text(13, 50, stas, 2).name("m_txt_sta").capitals().check([&] { return vet_stas(app, stas); });
+  if (ui::kr_read(app, form) == ui::ReadEnd::escape) {
+    v.set("m_homes", before);
+    v.set("m_txt_sta", sta_before);
+    return;
+  }
+  v.set("m_homes", rtrim(homes).empty() ? std::string(8, ' ') : pad_right(rtrim(homes), 8));
+  v.set("m_txt_sta", stas);
+  names::NameTables names_ = names::load_name_tables(app.home);
+  const std::string stat = v.text("m_sta_yymd");
+  const fs::path work = app.cwd / "temp1.dbf";
+  ui::kr_fdel(app, "temp1");
+  table::DbfFile::create(work, trans_layout());
+  std::optional<table::Table> tr, pa;
+  if (fs::exists(app.cwd / "krevtr.dbf") && fs::exists(app.cwd / "krevpa.dbf")) {
+    tr.emplace(app.cwd / "krevtr.dbf", false, "Tr~");
+    tr->open_index({app.cwd / "krevtr.idx", ""});
+    pa.emplace(app.cwd / "krevpa.dbf", false, "Pa~");
+    pa->open_index({app.cwd / "krevpa.idx", ""});
+  }
+  {
+    table::Table out(work, true, "Wk~");
+    app.tables.select(1);
+    table::Table* ex = app.tables.current();
+    long progress = 0;
+    if (ex) {
+      for (ex->go_top(); !ex->eof(); ex->skip()) {
+        ui::kr_pcnt1(app, progress, 14, 28);
+        const names::NaRecord rec = names::read_na(*ex);
+        std::optional<std::string> cname;
+        if (auto row = names::find_country(app, rec.ccode)) cname = row->first;
+        const MailMergeBlock block = mail_merge_block(rec, names_.noise, cname);
+        store_mail_merge_block(v, block);
+        auto win = [&](const std::string& t) { return Value(windows_letters(v, t)); };
+        std::vector<std::pair<std::string, Value>> row{
+            {"greeting", win(names::kr_grt1(names_, rec))}, {"name_a", win(block.name)},
+            {"name_p", win(block.persons)}};
+        for (size_t i = 0; i < 4; ++i) row.emplace_back("addr" + std::to_string(i + 1), win(block.addr[i]));
+        row.emplace_back("country", is_home_country(v.text("m_homes"), rec.ccode) ? Value("") : win(block.country));
+        for (size_t k = 0; k < 2; ++k) {
+          const char cat = stas[k];
+          const std::string n = std::to_string(k + 1);
+          if (cat == ' ' || !tr) continue;
+          const std::string key = pad_right(rec.mcode, 6) + cat;
+          if (!tr->seek(Value(key)) || tr->current_key().substr(0, 7) != key) continue;
+          std::vector<std::pair<std::string, char>> lines;
+          std::vector<std::int64_t> amounts;
+          for (const transactions::LiveLine& l : transactions::live_lines(*pa, rec.mcode, std::string(1, cat))) {
+            lines.emplace_back(l.line.yymd, l.line.eff);
+            amounts.push_back(l.line.amt);
+          }
+          const LastPayment last = last_payment(lines, amounts, stat);
+          row.emplace_back("catname" + n, win(transactions::category_name(v.text("m_cats"), cat)));
+          row.emplace_back("rate" + n, money(transactions::field_cents(*tr, "rate")));
+          row.emplace_back("per" + n, tr->get("per"));
+          row.emplace_back("tot_due" + n, money(transactions::field_cents(*tr, "tot_due")));
+          row.emplace_back("pd_to_dmy" + n, Value(dash_dmy(v, tr->get("pd_to_yymd").text())));
+          row.emplace_back("pmnt_dmy" + n, Value(dash_dmy(v, last.yymd)));
+          row.emplace_back("pmnt_amt" + n, money(last.cents));
+        }
+        for (const char* f : {"aok", "mcode", "ccode", "pdiv", "pcode", "per_ent"})
+          row.emplace_back(f, Value(rec.field(f)));
+        for (size_t i = 0; i < rec.comm.size(); ++i)
+          row.emplace_back("comm" + std::to_string(i + 1), win(rec.comm[i]));
+        out.append(row);
+      }
+      ex->go_top();
+    }
+  }
+  tr.reset();
+  pa.reset();
+  write_files(app, work,
+              {"krevnmm", "Three files written suitable for MailMerge or SpreadSheet...",
+               {"greeting, name_a, name_p, addr1-addr4, country,",
+                "catname1, rate1, per1, tot_due1, pd_to_dmy1, pmnt_dmy1, pmnt_amt1,",
+                "catname2, rate2, per2, tot_due2, pd_to_dmy2, pmnt_dmy2, pmnt_amt2,",
+                "aok, mcode, ccode, pdiv, pcode, comm1-comm7, per_ent"},
+               "greeting :H=[GREETING] :33, name_a :H=[NAME_A] :33, mcode :H=[mcode] :R :6, "
+               "name_p :H=[NAME_P] :60",
+               "N&A text file"});
 }
 
 void krevrp37(ui::App& app) {

@@ -11,6 +11,7 @@
 // text file catalogued, NAME.dbf closed and the work table deleted.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -79,6 +80,26 @@ table::Structure comms_layout();
 std::vector<std::pair<std::string, Value>> comms_row(const Vars& vars, const names::NaRecord& rec,
                                                      const MailMergeBlock& block,
                                                      const std::string& greeting);
+
+// The last payment of a TRAN from its live P&R lines (lines marked for deletion never count):
+// among the R and L lines dated on or before STAT_YYMD, the latest date and the sum of the
+// amounts of the lines of that date. Blank date and 0 when there is none.
+struct LastPayment {
+  std::string yymd;
+  std::int64_t cents = 0;
+};
+LastPayment last_payment(const std::vector<std::pair<std::string, char>>& dates_and_effects,
+                         const std::vector<std::int64_t>& amounts, const std::string& stat_yymd);
+
+// A yyyymmdd date as dd-Mmm-yy ("15-Mar-14"); empty for a blank or impossible date.
+std::string dash_dmy(const Vars& vars, const std::string& yymd);
+
+// The 35 fields of the N&A+TRANs mail-merge file.
+table::Structure trans_layout();
+
+// "N&A+TRANs for MailMerge": asks for the countries not to name (m_homes) and the one or two
+// categories (m_txt_sta), and writes krevnmm from the N&A extract open in work area 1.
+void krevrp30(ui::App& app);
 
 // "N&A+COMMs for MailMerge": asks for the countries not to name (m_homes) and writes krevnmm
 // from the N&A extract open in work area 1, all its records in its order.

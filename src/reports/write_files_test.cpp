@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "names/name_tables.h"
 #include "output/catalogue.h"
+#include "transactions/records.h"
 #include "platform/os/files.h"
 #include "platform/keycodes/key_codes.h"
 #include "platform/table/dbf.h"
@@ -242,6 +244,99 @@ TEST_F(MailMergeTest, CommsFileFromAnExtractInAllThreeForms) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(0, 44), "\"BROWP1\",\"Dear Hi Pete\",\"Peter BROWN\",\"\",\"\",");
   EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 18) << lines[1];
+}
+
+TEST(LastPayment, TheLatestPaymentDateUpToTheStatDateAndTheSumOfItsLines) {
+  using L = std::vector<std::pair<std::string, char>>;
+  struct Case {
+    L lines;
+    std::vector<std::int64_t> amounts;
+    std::string yymd;
+    std::int64_t cents;
+  } cases[] = {
+      {{{"20131201", 'R'}, {"20140110", 'R'}, {"20140110", 'L'}}, {9900, 1000, 1500}, "20140110", 2500},
+      {{{"20140110", 'R'}, {"20140121", 'R'}}, {1000, 700}, "20140110", 1000},   // after the stat-date
+      {{{"20140110", 'R'}, {"20140115", 'N'}, {"20140116", '/'}}, {1000, 5, 6}, "20140110", 1000},
+      {{{"20140120", 'L'}}, {-300}, "20140120", -300},                           // on the stat-date
+      {{{"20140110", 'N'}}, {1000}, "", 0},
+      {{}, {}, "", 0},
+  };
+  for (const Case& c : cases) {
+    const LastPayment p = last_payment(c.lines, c.amounts, "20140120");
+    EXPECT_EQ(p.yymd, c.yymd);
+    EXPECT_EQ(p.cents, c.cents);
+  }
+}
+
+TEST_F(MailMergeTest, DatesReadDayHyphenMonthHyphenYear) {
+  EXPECT_EQ(dash_dmy(app().vars, "20140315"), "15-Mar-14");
+  EXPECT_EQ(dash_dmy(app().vars, "19991201"), "01-Dec-99");
+  EXPECT_EQ(dash_dmy(app().vars, "        "), "");
+  EXPECT_EQ(dash_dmy(app().vars, "20140231"), "");
+}
+
+TEST_F(MailMergeTest, TransFileCarriesTheCategoryBlockAndTheLastLivePayment) {
+  members({member("SMITJ1", "John SMITH", {{"ccode", "NZ"}, {"addr1", "1 Main Rd"}, {"comm1", "PAnn"},
+                                           {"comm2", "PBob"}, {"comm3", "PCy"}}),
+           member("BROWP1", "Peter BROWN", {{"ccode", "AU"}})});
+  {
+    table::Table tr(folder / "krevtr.dbf", true, "Tr");
+    tr.open_index({folder / "krevtr.idx", ""});
+    tr.zap();
+    tr.append({{"mcode", Value("SMITJ1")}, {"cat", Value("A")}, {"rate", Value(20.0)}, {"per", Value(12)},
+               {"tot_due", Value(5.5)}, {"pd_to_yymd", Value("20140630")}});
+    table::Table pa(folder / "krevpa.dbf", true, "Pa");
+    pa.open_index({folder / "krevpa.idx", ""});
+    pa.zap();
+    struct Line {
+      const char* yymd;
+      const char* eff;
+      double amt;
+      bool deleted;
+    } lines[] = {{"20131201", "R", 99, false}, {"20140110", "R", 10, false}, {"20140110", "R", 15, false},
+                 {"20140110", "R", 50, true}, {"20140125", "R", 7, false}};
+    for (const Line& l : lines) {
+      pa.append({{"mcode", Value("SMITJ1")}, {"cat", Value("A")}, {"yymd", Value(l.yymd)},
+                 {"eff", Value(l.eff)}, {"amt", Value(l.amt)}});
+      if (l.deleted) pa.delete_record();
+    }
+  }
+  define(Kind::na, "TST", "Two", "", "mcode&");
+  ASSERT_EQ(extract(Kind::na, "TST"), 2);
+  app().vars.set("m_sta_yymd", std::string("20140120"));
+  app().vars.set("m_homes", std::string("AU      "));
+  app().vars.set("m_txt_sta", std::string("A "));
+  s.keys("{Enter}{Enter}X");
+  auto r = s.run(krevrp30);
+  ASSERT_TRUE(r.finished) << s.dump();
+  table::Table t(folder / "krevnmm.dbf", false, "C");
+  ASSERT_EQ(t.fields().size(), 35u);
+  std::map<std::string, std::map<std::string, Value>> by;
+  for (t.go_top(); !t.eof(); t.skip())
+    for (const auto& f : t.fields()) by[rtrim(t.get("mcode").text())][ascii_lower(f.name)] = t.get(f.name);
+  ASSERT_EQ(by.size(), 2u);
+  auto& sm = by["SMITJ1"];
+  EXPECT_EQ(rtrim(sm["name_p"].text()), "Ann, Bob & Cy");
+  EXPECT_EQ(rtrim(sm["country"].text()), "New Zealand");
+  EXPECT_EQ(sm["rate1"].number(), 20.0);
+  EXPECT_EQ(sm["per1"].number(), 12.0);
+  EXPECT_EQ(sm["tot_due1"].number(), 5.5);
+  EXPECT_EQ(sm["pd_to_dmy1"].text(), "30-Jun-14");
+  EXPECT_EQ(sm["pmnt_dmy1"].text(), "10-Jan-14");
+  EXPECT_EQ(sm["pmnt_amt1"].number(), 25.0);  // the deleted 50.00 and the later 7.00 do not count
+  EXPECT_EQ(rtrim(sm["catname2"].text()), "");
+  EXPECT_EQ(sm["pmnt_amt2"].number(), 0.0);
+  auto& br = by["BROWP1"];
+  EXPECT_EQ(rtrim(br["country"].text()), "");  // a home country
+  EXPECT_EQ(rtrim(br["pmnt_dmy1"].text()), "");
+  EXPECT_EQ(br["pmnt_amt1"].number(), 0.0);
+  const std::string cells = sheet_cells(folder / "krevnmm.xls");
+  EXPECT_EQ(cells.substr(0, cells.find('\n')),
+            "GREETING|NAME_A|NAME_P|ADDR1|ADDR2|ADDR3|ADDR4|COUNTRY|CATNAME1|RATE1|PER1|TOT_DUE1|"
+            "PD_TO_DMY1|PMNT_DMY1|PMNT_AMT1|CATNAME2|RATE2|PER2|TOT_DUE2|PD_TO_DMY2|PMNT_DMY2|PMNT_AMT2|"
+            "AOK|MCODE|CCODE|PDIV|PCODE|COMM1|COMM2|COMM3|COMM4|COMM5|COMM6|COMM7|PER_ENT");
+  EXPECT_NE(cells.find("|20.0|12.0|5.5|30-Jun-14|10-Jan-14|25.0|"), std::string::npos) << cells;
+  EXPECT_EQ(text_lines().size(), 2u);
 }
 
 TEST(WindowsLetters, TheFiveLettersOfTheSettingAreTranslatedAndNothingElse) {
