@@ -339,6 +339,37 @@ TEST_F(MailMergeTest, TransFileCarriesTheCategoryBlockAndTheLastLivePayment) {
   EXPECT_EQ(text_lines().size(), 2u);
 }
 
+TEST_F(MailMergeTest, CategoryLettersAreCheckedAndEscPutsTheSettingsBack) {
+  define(Kind::na, "TST", "All", "", "mcode&");
+  extract(Kind::na, "TST");
+  struct Case {
+    const char* typed;
+    const char* stored;  // "" when refused
+  } cases[] = {{"A ", "A "}, {" B", "B "}, {"BA", "BA"}, {"AA", ""}, {"XZ", ""}, {"a ", "A "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    app().vars.set("m_txt_sta", std::string("  "));
+    app().vars.set("m_homes", std::string("AU      "));
+    fs::remove(folder / "krevnmm.dbf");
+    // Filling the last field ends the screen; a refused field keeps the cursor until Esc.
+    s.keys(std::string("{Enter}") + c.typed + (*c.stored ? "X" : "{Esc}"));
+    auto r = s.run(krevrp30);
+    EXPECT_TRUE(r.finished) << s.dump();
+    EXPECT_EQ(r.keys_left, 0u);
+    EXPECT_EQ(fs::exists(folder / "krevnmm.dbf"), *c.stored != 0);
+    EXPECT_EQ(app().vars.text("m_txt_sta"), *c.stored ? c.stored : "  ");
+  }
+  // Esc on the options screen: both settings as they were, no files written.
+  app().vars.set("m_txt_sta", std::string("M "));
+  fs::remove(folder / "krevnmm.dbf");
+  s.keys("{Enter}B{Esc}");
+  auto r = s.run(krevrp30);
+  EXPECT_TRUE(r.finished) << s.dump();
+  EXPECT_EQ(app().vars.text("m_txt_sta"), "M ");
+  EXPECT_EQ(app().vars.text("m_homes"), "AU      ");
+  EXPECT_FALSE(fs::exists(folder / "krevnmm.dbf"));
+}
+
 TEST(WindowsLetters, TheFiveLettersOfTheSettingAreTranslatedAndNothingElse) {
   Vars v;
   v.set("m_sc_dos", std::string("\x82\x99\xA5\xA4\x90"));
