@@ -32,10 +32,10 @@ void write_sheet_and_text(table::Table& t, const fs::path& dir, const std::strin
     s.widths.push_back(std::max<int>(f.len, static_cast<int>(f.name.size())));
   }
   s.rows = std::move(rows.rows);
-  sheet::write_biff2(dir / (name + ".xls"), s);
   table::copy_to_text(t, dir / (name + ".txt"), table::TextFormat::Delimited);
   t.set_hide_deleted(hid);
   t.go_top();
+  sheet::write_biff2(dir / (name + ".xls"), s);
 }
 
 std::string windows_letters(const Vars& vars, const std::string& text) {
@@ -88,7 +88,12 @@ void write_files(ui::App& app, const fs::path& result, const WriteFile& wf) {
   }
   app.tables.select("Mm");
   table::Table* t = app.tables.current();
-  write_sheet_and_text(*t, dir, wf.name);
+  try {
+    write_sheet_and_text(*t, dir, wf.name);
+  } catch (const sheet::SheetError& e) {
+    // The table and the text are written; only the worksheet cannot hold the rows.
+    ui::kr_pop_e(app, wf.name + ".xls not written: " + e.what());
+  }
   output::kr_fb2(app, wf.name + ".txt", wf.description);
   ui::kr_close(app, "Mm");
   if (result.parent_path() == dir)

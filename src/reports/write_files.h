@@ -37,13 +37,14 @@ struct WriteFile {
 };
 
 // Writes DIR/NAME.xls and DIR/NAME.txt from the records T shows (records marked for deletion
-// left out), each file replaced whole. Throws sheet::SheetError when the rows do not fit a
-// worksheet, os::FileError or table::TableError when a file cannot be written.
+// left out), each file replaced whole, the text first. Throws sheet::SheetError when the rows do
+// not fit a worksheet (the text is written by then, the old worksheet left), os::FileError or
+// table::TableError when a file cannot be written.
 void write_sheet_and_text(table::Table& t, const fs::path& dir, const std::string& name);
 
 // The write-file steps for the rows of the work table RESULT (a closed table of the current
 // folder; its records marked for deletion are left out). Leaves NAME.dbf closed and an unused
-// work area selected.
+// work area selected. Rows that a worksheet cannot hold leave NAME.xls unwritten and say so.
 void write_files(ui::App& app, const fs::path& result, const WriteFile& wf);
 
 // TEXT with each of the letters of m_sc_dos replaced by the letter at the same position of

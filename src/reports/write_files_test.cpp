@@ -12,6 +12,7 @@
 #include "transactions/records.h"
 #include "platform/os/files.h"
 #include "platform/keycodes/key_codes.h"
+#include "platform/sheet/biff2.h"
 #include "platform/table/dbf.h"
 #include "platform/table/transfer.h"
 #include "reports/testing.h"
@@ -144,6 +145,21 @@ TEST_F(WriteFilesTest, AWriterWithoutEditingWaitsForAnyKeyAndReplacesTheOldFiles
   ASSERT_TRUE(r.finished) << s.dump();
   EXPECT_EQ(text_lines().size(), 3u);
   EXPECT_EQ(sheet_cells(folder / "krevnmm.xls").substr(0, 18), "MCODE|NAME_A|RATE1");
+}
+
+TEST_F(WriteFilesTest, RowsBeyondAWorksheetStillGiveTheTableAndTheTextAndSaySo) {
+  const fs::path p = folder / "temp1.dbf";
+  table::DbfFile::create(p, {{"N", 'N', 6, 0}});
+  {
+    table::Table t(p, true, "W");
+    for (int i = 0; i < sheet::kMaxRows; ++i) t.append({{"n", Value(i)}});
+  }
+  s.keys("{Enter}{Enter}{Enter}");
+  auto r = s.run([&](ui::App& a) { write_files(a, p, layout(false)); });
+  EXPECT_TRUE(r.finished) << s.dump();
+  EXPECT_EQ(dbf_rows(), sheet::kMaxRows);
+  EXPECT_EQ(static_cast<long>(text_lines().size()), sheet::kMaxRows);
+  EXPECT_FALSE(fs::exists(folder / "krevnmm.xls"));
 }
 
 class MailMergeTest : public WriteFilesTest {
