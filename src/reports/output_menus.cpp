@@ -8,6 +8,7 @@
 #include "reports/members_cards.h"
 #include "reports/na_detail_report.h"
 #include "reports/report_frame.h"
+#include "reports/write_files.h"
 #include "reports/na_oneline_reports.h"
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
@@ -53,8 +54,8 @@ std::vector<OutputEntry> na_entries() {
       {'5', 9, "Print Labels/COPIES/N&A PDIV report", "REP6", Run(krevrp21)},
       {'6', 10, "Print Labels", "LAB1", {}},
       {'K', 11, "Print N&A members' cards", "REP8", Run(krevrp26)},
-      {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", {}},
-      {'B', 13, "Write N&A+COMMs for MailMerge - krevnmm", "TXT2", {}},
+      {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", Run(krevrp30)},
+      {'B', 13, "Write N&A+COMMs for MailMerge - krevnmm", "TXT2", Run(krevrp37)},
       {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", {}},
       {'D', 15, "Write Krev2Web \"subscribers\"  - krevK2W1", "TXT4", {}},
       {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", {}},
