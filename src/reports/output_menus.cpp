@@ -12,6 +12,7 @@
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
 #include "reports/phone_list.h"
+#include "reports/tran_reports.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
@@ -67,7 +68,7 @@ std::vector<OutputEntry> na_entries() {
 
 std::vector<OutputEntry> tran_entries() {
   return {
-      {'1', 5, "Print TRANs one-line  report", "REP1", {}},
+      {'1', 5, "Print TRANs one-line  report", "REP1", Run(krevrp61)},
       {'2', 7, "Print TRANs five-line report", "REP2", {}},
       {'3', 9, "Print TRANs sub-total report", "REP3", {}},
       {'4', 12, "Print/Write member statistics    - krevtmm", "REP4", {}},

@@ -1,0 +1,288 @@
+#include "reports/tran_reports.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "names/full_name.h"
+#include "names/na_table.h"
+#include "names/name_tables.h"
+#include "output/print_files.h"
+#include "platform/table/table.h"
+#include "platform/value/date_forms.h"
+#include "platform/value/text.h"
+#include "reports/report_frame.h"
+#include "transactions/krev70a_tran_screen.h"
+#include "transactions/records.h"
+#include "transactions/tran_table.h"
+#include "ui/draw.h"
+#include "ui/tables.h"
+
+namespace krev::reports {
+
+namespace {
+
+// A run of N horizontal-line characters (the print file's own character set).
+std::string lines_of(size_t n) { return std::string(n, '\xC4'); }
+
+Cents cents_or_zero(const table::Table& t, const std::string& field) {
+  try {
+    return transactions::field_cents(t, field);
+  } catch (const table::TableError&) {
+    return 0;
+  }
+}
+
+int per_of(const table::Table& t) {
+  const Value p = t.get("per");
+  return p.is_number() ? static_cast<int>(p.number()) : 0;
+}
+
+// The cut of TEXT at or before 49 characters after the last of MARKS; npos when none.
+size_t cut_at(const std::string& text, const std::string& marks) {
+  const size_t window = std::min<size_t>(49, text.size());
+  for (size_t i = window; i-- > 0;)
+    if (marks.find(text[i]) != std::string::npos) return i + 1;
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::optional<LastPayment> last_payment(table::Table& pa, const std::string& mcode, const std::string& cat,
+                                        const std::string& stat_yymd) {
+  const std::string key = mcode + cat;
+  const std::string stat = trim(stat_yymd);
+  std::optional<LastPayment> last;
+  if (!pa.seek(Value(key), true)) {
+    if (pa.eof()) return last;
+  }
+  for (; !pa.eof(); pa.skip()) {
+    if (pa.get("mcode").text() != mcode || pa.get("cat").text() != cat) break;
+    if (pa.deleted()) continue;
+    const std::string eff = pa.get("eff").text();
+    if (eff != "R" && eff != "L") continue;
+    const std::string yymd = pa.get("yymd").text();
+    if (!stat.empty() && yymd > stat) continue;
+    const Cents amt = cents_or_zero(pa, "amt");
+    if (last && last->yymd == yymd) {
+      last->amount += amt;
+    } else {
+      last = LastPayment{amt, yymd, pa.get("via").text()};
+    }
+  }
+  return last;
+}
+
+Cents monthly_rate(Cents rate, int per) {
+  if (per == 0) return 0;
+  const Cents half = per / 2;
+  return rate >= 0 ? (rate + half) / per : -((-rate + half) / per);
+}
+
+std::string rate_column(Cents rate, int per) {
+  if (rate == 0) return per == 0 ? "      AdHoc" : "    deleted";
+  char letter = ' ';
+  switch (per) {
+    case 1: letter = 'm'; break;
+    case 3: letter = 'q'; break;
+    case 6: letter = 'h'; break;
+    case 12: letter = 'y'; break;
+    default: break;
+  }
+  return transactions::amount_picture(rate, "99,999.99") + "/" + letter;
+}
+
+std::vector<std::string> text_pieces(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string rest = text;
+  bool first = true;
+  while (!rest.empty()) {
+    if (rest.size() <= 48) {
+      pieces.push_back(rest);
+      break;
+    }
+    size_t cut = cut_at(rest, ",");
+    if (cut == std::string::npos && !first) cut = cut_at(rest, ".");
+    if (cut == std::string::npos) cut = cut_at(rest, " ");
+    if (cut == std::string::npos) cut = std::min<size_t>(49, rest.size());
+    pieces.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut);
+    const size_t lead = rest.find_first_not_of(' ');
+    rest = lead == std::string::npos ? "" : rest.substr(lead);
+    first = false;
+  }
+  return pieces;
+}
+
+namespace {
+
+struct Member {
+  bool found = false;  // a main record with aok Y or N
+  bool mark = true;    // no record with aok Y
+  std::string text;
+};
+
+Member member_text(ui::App& app, table::Table* na, const table::Table& tr, const std::string& homes) {
+  Member m;
+  const std::string mcode = tr.get("mcode").text();
+  if (!na || !na->seek(Value(mcode), true) || na->eof() || na->get("mcode").text() != mcode) {
+    m.text = "No N&A record";
+    return m;
+  }
+  const std::string aok = na->get("aok").text();
+  m.mark = aok != "Y";
+  if (aok == "D") {
+    m.text = "Deleted N&A record";
+    return m;
+  }
+  if (aok != "Y" && aok != "N") {
+    m.text = "No N&A record";
+    return m;
+  }
+  m.found = true;
+  std::string t = rtrim(names::kr_grt2(names::name_tables(app).noise, na->get("mcode").text(),
+                                       na->get("name").text(), na->get("addr1").text()));
+  const std::string ccode = rtrim(tr.get("ccode").text());
+  bool home = false;
+  for (size_t at = 0; !ccode.empty();) {
+    const size_t comma = homes.find(',', at);
+    if (trim(homes.substr(at, comma == std::string::npos ? std::string::npos : comma - at)) == ccode) home = true;
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (!home) {
+    if (const auto c = names::find_country(app, tr.get("ccode").text())) t += ", " + trim(c->second);
+  }
+  for (int i = 1; i <= 7; ++i) {
+    const std::string line = trim(na->get("comm" + std::to_string(i)).text());
+    if (!line.empty() && std::string("ANDFEPGC").find(line[0]) != std::string::npos) t += ", " + line;
+  }
+  const std::string patron = tr.get("patron").text();
+  if (trim(patron) != trim(mcode) && !trim(patron).empty()) t += ", " + trim(patron);
+  const std::string cc_dd = trim(tr.get("cc_dd").text());
+  if (!cc_dd.empty()) t += ", " + cc_dd;
+  m.text = t;
+  return m;
+}
+
+std::string count_text(const std::string& lead, long n, const std::string& dots) {
+  std::string s = lead + std::to_string(n) + " " + dots;
+  return s.substr(0, std::min<size_t>(63, s.size()));
+}
+
+}  // namespace
+
+void krevrp61(ui::App& app) {
+  const std::string name = "TRANs one-line report";
+  ui::kr_clear(app);
+  ui::kr_stit(app, 0, name);
+  output::kr_pr1(app, "C", name);
+  const ReportDefinition def = krevrp99(app, "NOR");
+  const int area = app.tables.selected();
+  table::Table* na = app.tables.find("Na");
+  if (!na && std::filesystem::exists(app.cwd / "krevN&A.dbf")) {
+    app.tables.select(0);
+    ui::kr_use(app, names::kNaOpenText, "");
+    na = app.tables.current();
+    if (na) na->set_order(1);
+  }
+  table::Table* pa = app.tables.find("Pa");
+  if (!pa && std::filesystem::exists(app.cwd / "krevpa.dbf")) {
+    app.tables.select(0);
+    ui::kr_use(app, transactions::kPaOpenText, "");
+    pa = app.tables.current();
+  }
+  if (pa) pa->set_hide_deleted(false);
+  app.tables.select(area);
+  app.tables.select(1);
+  const std::string stat_yymd = app.vars.text("m_sta_yymd");
+  const std::string homes = app.vars.text("m_homes");
+  const std::string cats = app.vars.text("m_cats");
+  ReportRun run(app);
+  Groups groups(def.msub);
+  auto head = [&]() {
+    page_head_first_row(app, run.tmr, def.mtit, ++run.page);
+    run.say(run.tmr + 1, 0, run.dashes);
+    run.say(run.tmr + 2, 0, "mcode aok name, idd, comm1-7, patron, cc_dd");
+    run.say(run.tmr + 2, 58, "category");
+    run.say(run.tmr + 2, 77, "last_payment  via         rate     tot_due pd_to stat");
+    run.say(run.tmr + 3, 0, run.dashes);
+    run.row = run.tmr + 3;
+  };
+  const char* pic = "9999,999.99";
+  struct Sums {
+    long n = 0;
+    Cents paid = 0, monthly = 0, due = 0;
+  } group, total;
+  auto sums_line = [&](const std::string& lead, const Sums& s) {
+    run.say(run.row, 8, count_text(lead, s.n, run.dots));
+    run.say(run.row, 71, transactions::amount_picture(s.paid, pic));
+    run.say(run.row, 95, transactions::amount_picture(s.monthly, pic));
+    run.say(run.row, 106, "/m");
+    run.say(run.row, 108, transactions::amount_picture(s.due, pic));
+  };
+  long progress = 0;
+  if (table::Table* t = app.tables.current()) {
+    for (t->go_top(); !t->eof(); t->skip()) {
+      ui::kr_pcnt1(app, progress, 14, 28);
+      if (groups.active() && groups.ends_group(*t)) {
+        run.row += 1;
+        sums_line("sub-total-count = ", group);
+        group = Sums{};
+        if (run.row >= run.lns - 15) run.row = 999;
+        else run.row += 1;
+        groups.restart();
+      }
+      const std::string mcode = t->get("mcode").text();
+      const std::string cat = t->get("cat").text();
+      const std::optional<LastPayment> last = pa ? last_payment(*pa, mcode, cat, stat_yymd) : std::nullopt;
+      const Cents rate = cents_or_zero(*t, "rate");
+      const int per = per_of(*t);
+      const Cents due = cents_or_zero(*t, "tot_due");
+      for (Sums* s : {&group, &total}) {
+        s->n += 1;
+        s->paid += last ? last->amount : 0;
+        s->monthly += monthly_rate(rate, per);
+        s->due += due;
+      }
+      groups.add();
+      if (run.row >= run.lns - 10) head();
+      run.row += 1;
+      const Member m = member_text(app, na, *t, homes);
+      run.say(run.row, 0, mcode);
+      if (m.mark) run.say(run.row, 7, "*");
+      const std::vector<std::string> pieces = text_pieces(m.text);
+      if (!pieces.empty()) run.say(run.row, 8, pieces[0]);
+      run.say(run.row, 58, transactions::category_name(cats, cat.empty() ? ' ' : cat[0]));
+      if (last) {
+        run.say(run.row, 71, transactions::amount_picture(last->amount, pic));
+        run.say(run.row, 83, kr_dmmmy(app.vars, Value(last->yymd)));
+        if (last->via != mcode) run.say(run.row, 91, last->via);
+      } else {
+        run.say(run.row, 73, lines_of(9) + " " + lines_of(7) + " " + lines_of(6));
+      }
+      run.say(run.row, 97, rate_column(rate, per));
+      run.say(run.row, 108, transactions::amount_picture(due, pic));
+      run.say(run.row, 120, kr_dmmmy(app.vars, t->get("pd_to_yymd")));
+      run.say(run.row, 128, t->get("stat").text());
+      for (size_t i = 1; i < pieces.size(); ++i) run.say(++run.row, 8, pieces[i]);
+    }
+  }
+  if (groups.active()) {
+    run.row += 1;
+    sums_line("sub-total-count = ", group);
+  }
+  if (run.row >= run.lns - 9) head();
+  run.row += 2;
+  sums_line("TOTALs          = ", total);
+  int r = run.row + 1;
+  run.say(r++, 0, run.dashes);
+  for (const std::string& l : trailer_middle(def, "TR", "REP1", name)) run.say(r++, 0, l);
+  run.say(r++, 0, kCommLegend);
+  run.say(r++, 0, "stat-date ....... " + app.vars.text("m_sta_dmmy"));
+  run.say(r, 0, run.dashes);
+  ui::kr_close(app, "Ctry");
+  app.tables.select(1);
+  output::kr_pr2(app);
+}
+
+}  // namespace krev::reports

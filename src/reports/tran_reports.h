@@ -1,0 +1,51 @@
+// The printed reports of the current TRAN extract: krevrp61, the one-line report (TR REP1): one
+// line per TRAN with the member's text block, its last payment, rate, bill, paid-to date and
+// status, with running sub-totals and totals of last payments, monthly rates and bills.
+//
+// The last payment counts only live P&R lines (no deletion mark) dated on or before the
+// stat-date: a struck-out payment or one made after the date the statistics are taken on is not
+// what the member last paid by then.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "transactions/dues.h"
+#include "ui/app.h"
+
+namespace krev::table {
+class Table;
+}
+
+namespace krev::reports {
+
+using transactions::Cents;
+
+// The last payment of a member code and category: the latest date among its payment lines
+// (effect R or L), the sum of that date's payment amounts and the payer of the first of them.
+struct LastPayment {
+  Cents amount = 0;
+  std::string yymd, via;
+};
+
+// Reads PA (krevpa in its index order) for MCODE and CAT (as stored, padded). Lines with the
+// deletion mark and lines dated after STAT_YYMD (when not blank) are left out.
+std::optional<LastPayment> last_payment(table::Table& pa, const std::string& mcode, const std::string& cat,
+                                        const std::string& stat_yymd);
+
+// A rate a month in cents: RATE over PER months, rounded to the nearest cent; 0 when PER is 0.
+Cents monthly_rate(Cents rate, int per);
+
+// The rate column (11 characters): "99,999.99" and "/" with m, q, h or y; a rate of 0 as
+// "      AdHoc" (period 0) or "    deleted".
+std::string rate_column(Cents rate, int per);
+
+// The text block cut into pieces of at most 49 characters: the first at the last comma within
+// its first 49 characters (the end of the text counting as one), failing that at the last blank;
+// later pieces try a comma, then a full stop, then a blank. A piece with none of them is cut
+// hard at 49. Leading blanks of each later piece are removed.
+std::vector<std::string> text_pieces(const std::string& text);
+
+void krevrp61(ui::App& app);
+
+}  // namespace krev::reports
