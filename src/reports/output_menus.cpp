@@ -69,7 +69,7 @@ std::vector<OutputEntry> na_entries() {
 std::vector<OutputEntry> tran_entries() {
   return {
       {'1', 5, "Print TRANs one-line  report", "REP1", Run(krevrp61)},
-      {'2', 7, "Print TRANs five-line report", "REP2", {}},
+      {'2', 7, "Print TRANs five-line report", "REP2", Run(krevrp60)},
       {'3', 9, "Print TRANs sub-total report", "REP3", {}},
       {'4', 12, "Print/Write member statistics    - krevtmm", "REP4", {}},
       {'5', 14, "Write paid-to-date statistics    - krevtmm", "TXT1", {}},

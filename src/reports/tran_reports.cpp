@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "names/full_name.h"
 #include "names/na_table.h"
@@ -170,6 +171,163 @@ std::string count_text(const std::string& lead, long n, const std::string& dots)
 }
 
 }  // namespace
+
+std::vector<std::string> latest_lines(table::Table& pa, const std::string& mcode, const std::string& cat,
+                                      const Vars& vars) {
+  std::vector<std::string> all;
+  pa.seek(Value(mcode + cat), true);
+  for (; !pa.eof(); pa.skip()) {
+    if (pa.get("mcode").text() != mcode || pa.get("cat").text() != cat) break;
+    std::string l = pad_right(kr_dmmmy(vars, pa.get("yymd")), 7);
+    l += transactions::amount_picture(cents_or_zero(pa, "amt"), "9999,999.99");
+    l += " " + fit(pa.get("eff").text(), 1) + " " + fit(pa.get("ind").text(), 1) + " " + fit(pa.get("sub").text(), 5);
+    const std::string via = pa.get("via").text();
+    if (pa.deleted()) l += " (del)";
+    else if (via != mcode) l += " " + via;
+    all.push_back(rtrim(l));
+  }
+  const std::string placeholder = lines_of(7) + " " + lines_of(10) + " " + lines_of(1) + " " + lines_of(1) + " " +
+                                  lines_of(5) + " " + lines_of(6);
+  std::vector<std::string> five;
+  const size_t from = all.size() > 5 ? all.size() - 5 : 0;
+  for (size_t i = all.size() - from; i < 5; ++i) five.push_back(placeholder);
+  for (size_t i = from; i < all.size(); ++i) five.push_back(all[i]);
+  return five;
+}
+
+namespace {
+
+struct NaFound {
+  std::string aok, name;
+  std::vector<std::string> comms;
+};
+
+// The first N&A record of MCODE (an alias record included), or nullopt.
+std::optional<NaFound> find_na(table::Table* na, const std::string& mcode) {
+  if (!na || trim(mcode).empty()) return std::nullopt;
+  const std::string code = fit(mcode, 6);
+  if (!na->seek(Value(code), true) || na->eof() || na->get("mcode").text() != code) return std::nullopt;
+  NaFound f{na->get("aok").text(), na->get("name").text(), {}};
+  for (int i = 1; i <= 7; ++i) f.comms.push_back(na->get("comm" + std::to_string(i)).text());
+  return f;
+}
+
+table::Table* open_shared(ui::App& app, const std::string& alias, const std::string& file, const std::string& text) {
+  table::Table* t = app.tables.find(alias);
+  if (!t && std::filesystem::exists(app.cwd / file)) {
+    const int area = app.tables.selected();
+    app.tables.select(0);
+    ui::kr_use(app, text, "");
+    t = app.tables.current();
+    app.tables.select(area);
+  }
+  return t;
+}
+
+}  // namespace
+
+void krevrp60(ui::App& app) {
+  const std::string name = "TRANs five-line report";
+  ui::kr_clear(app);
+  ui::kr_stit(app, 0, name);
+  output::kr_pr1(app, "C", name);
+  const ReportDefinition def = krevrp99(app, "NOR");
+  table::Table* pa = open_shared(app, "Pa", "krevpa.dbf", transactions::kPaOpenText);
+  if (pa) pa->set_hide_deleted(false);
+  table::Table* na = open_shared(app, "Na", "krevN&A.dbf", names::kNaOpenText);
+  if (na) na->set_order(1);
+  app.tables.select(1);
+  const std::string cats = app.vars.text("m_cats");
+  ReportRun run(app);
+  Groups groups(def.msub);
+  auto head = [&]() {
+    page_head_first_row(app, run.tmr, def.mtit, ++run.page);
+    run.say(run.tmr + 1, 0, run.dashes);
+    run.say(run.tmr + 2, 0, "mcode aok name/cat/patron");
+    run.say(run.tmr + 2, 38,
+            "comm1/2/3/4/5          idd/from/copies " + lines_of(5) + "5" + lines_of(1) + "latest" + lines_of(1) +
+                "Payments" + lines_of(1) + "&" + lines_of(1) + "Rates" + lines_of(5));
+    run.say(run.tmr + 2, 113, lines_of(2) + "key" + lines_of(1) + "indicators" + lines_of(1));
+    run.say(run.tmr + 3, 0, run.dashes);
+    run.row = run.tmr + 2;
+  };
+  auto group_line = [&]() {
+    std::string s = "sub-total-count = " + std::to_string(groups.count()) + " " + run.dots;
+    run.say(++run.row, 8, s.substr(0, std::min<size_t>(122, s.size())));
+  };
+  long progress = 0;
+  if (table::Table* t = app.tables.current()) {
+    for (t->go_top(); !t->eof(); t->skip()) {
+      ui::kr_pcnt1(app, progress, 14, 28);
+      if (groups.active() && groups.ends_group(*t)) {
+        group_line();
+        if (run.row >= run.lns - 10) run.row = 999;
+        else run.row += 1;
+        groups.restart();
+      }
+      groups.add();
+      if (run.row >= run.lns - 9) head();
+      const int r = run.row + 2;
+      // The print file goes forward row by row: the block's texts are gathered, then printed in order.
+      std::vector<std::tuple<int, int, std::string>> cells;
+      auto put = [&](int row, int col, const std::string& text) { cells.emplace_back(row, col, text); };
+      const std::string mcode = t->get("mcode").text();
+      const std::string cat = t->get("cat").text();
+      const std::optional<NaFound> m = find_na(na, mcode);
+      const bool shown = m && (m->aok == "Y" || m->aok == "N");
+      put(r, 0, mcode);
+      if (!m || m->aok != "Y") put(r, 7, "*");
+      put(r, 8, shown ? rtrim(m->name) : (m && m->aok == "D") ? "Deleted N&A record" : "No N&A record");
+      if (shown) {
+        for (int i = 0; i < 5; ++i) put(r + i, 38, m->comms[i].substr(0, std::min<size_t>(30, m->comms[i].size())));
+        const auto c = names::find_country(app, t->get("ccode").text());
+        put(r, 69, "+" + fit(c ? c->second : "", 3));
+      }
+      put(r + 1, 8, transactions::category_name(cats, cat.empty() ? ' ' : cat[0]));
+      put(r + 1, 69, kr_dmmmy(app.vars, t->get("from_yymd")));
+      const std::string patron = t->get("patron").text();
+      if (!trim(patron).empty() && trim(patron) != trim(mcode)) {
+        const std::optional<NaFound> p = find_na(na, patron);
+        if (!p || p->aok != "Y") put(r + 2, 7, "*");
+        put(r + 2, 8, p && (p->aok == "Y" || p->aok == "N" || p->aok == "D") ? rtrim(p->name) : trim(patron));
+      }
+      const Value copies = t->get("copies");
+      put(r + 2, 69, copies.is_number() ? std::to_string(static_cast<long>(copies.number()) % 10) : " ");
+      if (pa) {
+        const auto five = latest_lines(*pa, mcode, cat, app.vars);
+        for (int i = 0; i < 5; ++i) put(r + i, 77, five[i]);
+      }
+      const int per = per_of(*t);
+      std::string rate;
+      if (per != 0)
+        rate = trim(transactions::amount_picture(cents_or_zero(*t, "rate"), "9999,999.99")) + "/" +
+               transactions::period_name(per).substr(0, 1);
+      put(r, 113, "rate" + pad_left(rate, 13));
+      put(r + 1, 113, "pd_to_dmy " + kr_dmmmy(app.vars, t->get("pd_to_yymd")));
+      put(r + 2, 113, "tot_due" + transactions::amount_picture(cents_or_zero(*t, "tot_due"), "999,999.99"));
+      put(r + 3, 113, "stat           " + t->get("stat").text());
+      put(r + 4, 113, "tot_amt" + transactions::amount_picture(cents_or_zero(*t, "tot_amt"), "999,999.99"));
+      std::stable_sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) {
+        return std::get<0>(x) != std::get<0>(y) ? std::get<0>(x) < std::get<0>(y) : std::get<1>(x) < std::get<1>(y);
+      });
+      for (const auto& [row, col, text] : cells) run.say(row, col, text);
+      run.row = r + 4;
+    }
+  }
+  if (groups.active()) group_line();
+  if (run.row >= run.lns - 10) {
+    head();
+  }
+  int r = run.row + 2;
+  run.say(r++, 0, run.dashes);
+  for (const std::string& l : trailer_middle(def, "TR", "REP2", name)) run.say(r++, 0, l);
+  run.say(r++, 0, "comm1-5 ......... Any/Night/Day-time Fax Email Person Greeting Comments");
+  run.say(r++, 0, "stat-date ....... " + app.vars.text("m_sta_dmmy"));
+  run.say(r, 0, run.dashes);
+  ui::kr_close(app, "Ctry");
+  app.tables.select(1);
+  output::kr_pr2(app);
+}
 
 void krevrp61(ui::App& app) {
   const std::string name = "TRANs one-line report";

@@ -2,6 +2,10 @@
 // line per TRAN with the member's text block, its last payment, rate, bill, paid-to date and
 // status, with running sub-totals and totals of last payments, monthly rates and bills.
 //
+// krevrp60, the five-line report (TR REP2): a block of five rows per TRAN with the member's
+// first five communication lines and the TRAN's five latest P&R lines, a line with the deletion
+// mark showing "(del)" in its payer column.
+//
 // The last payment counts only live P&R lines (no deletion mark) dated on or before the
 // stat-date: a struck-out payment or one made after the date the statistics are taken on is not
 // what the member last paid by then.
@@ -46,6 +50,13 @@ std::string rate_column(Cents rate, int per);
 // hard at 49. Leading blanks of each later piece are removed.
 std::vector<std::string> text_pieces(const std::string& text);
 
+// The five latest lines of a member code and category as the five-line report shows them, oldest
+// first, each 36 characters from column 77 (date, amount, effect, indicator, sub, payer or
+// "(del)"); with fewer than five lines the first rows are placeholders.
+std::vector<std::string> latest_lines(table::Table& pa, const std::string& mcode, const std::string& cat,
+                                      const Vars& vars);
+
 void krevrp61(ui::App& app);
+void krevrp60(ui::App& app);
 
 }  // namespace krev::reports
