@@ -1,9 +1,11 @@
 #include "reports/tran_reports.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <tuple>
 
+#include "names/cf_table.h"
 #include "names/full_name.h"
 #include "names/na_table.h"
 #include "names/name_tables.h"
@@ -324,6 +326,149 @@ void krevrp60(ui::App& app) {
   run.say(r++, 0, "comm1-5 ......... Any/Night/Day-time Fax Email Person Greeting Comments");
   run.say(r++, 0, "stat-date ....... " + app.vars.text("m_sta_dmmy"));
   run.say(r, 0, run.dashes);
+  ui::kr_close(app, "Ctry");
+  app.tables.select(1);
+  output::kr_pr2(app);
+}
+
+namespace {
+
+std::string replace_first(std::string text, const std::string& what, const std::string& with) {
+  const size_t at = text.find(what);
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+std::string value_text(const ui::App& app, const Value& v) {
+  if (v.is_text()) return v.text();
+  if (v.is_number()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v.number());
+    std::string t = buf;
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    return t;
+  }
+  if (v.type() == 'D') return kr_dmmmy(app.vars, v);
+  if (v.type() == 'L') return v.logical() ? "T" : "F";
+  return "";
+}
+
+}  // namespace
+
+std::string subtotal_expression(const std::string& typed) {
+  std::string k;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    k += typed[i];
+    if (typed[i] == '+' && i + 1 < typed.size()) k += "\"  \"+";
+  }
+  k = replace_first(k, "CCODE", "tr_cname");
+  k = replace_first(k, "CAT", "tr_catname");
+  return replace_first(k, "CEN", "tr_cenname");
+}
+
+std::string subtotal_heading(const std::string& typed) {
+  std::string h = replace_first(typed, "CCODE", "Country");
+  h = replace_first(h, "CAT", "CATegory");
+  return replace_first(h, "CEN", "CEN-name");
+}
+
+void krevrp62(ui::App& app) {
+  const std::string name = "TRANs sub-total report";
+  ui::kr_clear(app);
+  ui::kr_stit(app, 0, name);
+  output::kr_pr1(app, "C", name);
+  const ReportDefinition def = krevrp99(app, "SUB");
+  table::Table* cf = open_shared(app, "Cf", "krevcf.dbf", names::kCfOpenText);
+  app.tables.select(1);
+  table::Table* t = app.tables.current();
+  const std::string cats = app.vars.text("m_cats");
+  // The per-TRAN texts the typed key may name.
+  auto offer = [&](const table::Table& tr) {
+    app.vars.set("from_dmy", Value(kr_dmmmy(app.vars, tr.get("from_yymd"))));
+    app.vars.set("pd_to_dmy", Value(kr_dmmmy(app.vars, tr.get("pd_to_yymd"))));
+    const std::string ccode = tr.get("ccode").text();
+    const auto c = names::find_country(app, ccode);
+    app.vars.set("tr_cname", Value(c ? pad_right(c->first, 16) : ccode + std::string(14, ' ')));
+    const std::string cat = tr.get("cat").text();
+    app.vars.set("tr_catname", Value(transactions::category_name(cats, cat.empty() ? ' ' : cat[0])));
+    const std::string cen = tr.get("cen").text();
+    std::string centre = cen + std::string(27, ' ');
+    if (cf && !trim(cen).empty()) {
+      const std::string key = pad_left(trim(cen), 3);
+      if (cf->seek(Value(key)) && cf->get("cen_flg").text() == key && !trim(cf->get("cf_ln1").text()).empty())
+        centre = fit(cf->get("cf_ln1").text(), 30);
+    }
+    app.vars.set("tr_cenname", Value(centre));
+  };
+  expr::Expr key;
+  std::string heading = def.lsub;
+  if (t && !trim(def.msub).empty()) {
+    key = expr::Expr::compile(def.msub);
+    t->go_top();
+    if (!t->eof()) {
+      offer(*t);
+      if (key.eval(*t).is_text()) {
+        key = expr::Expr::compile(subtotal_expression(def.lsub));
+        heading = subtotal_heading(def.lsub);
+      }
+    }
+  }
+  ReportRun run(app);
+  auto head = [&]() {
+    page_head_first_row(app, run.tmr, def.mtit, ++run.page);
+    run.say(run.tmr + 1, 0, run.dashes);
+    run.say(run.tmr + 2, 0, " count      tot_due      tot_amt   " + heading);
+    run.say(run.tmr + 3, 0, run.dashes);
+    run.row = run.tmr + 3;
+  };
+  auto line = [&](long n, Cents due, Cents paid, const std::string& text) {
+    run.row += 1;
+    run.say(run.row, 0, pad_left(thousands(n), 6));
+    run.say(run.row, 7, transactions::amount_picture(due, "9,999,999.99"));
+    run.say(run.row, 19, transactions::amount_picture(paid, "99,999,999.99"));
+    run.say(run.row, 35, text);
+  };
+  long n = 0, gn = 0;
+  Cents due = 0, paid = 0, gdue = 0, gpaid = 0;
+  Value group;
+  bool started = false;
+  long progress = 0;
+  if (t) {
+    for (t->go_top(); !t->eof(); t->skip()) {
+      ui::kr_pcnt1(app, progress, 14, 28);
+      const Cents d = cents_or_zero(*t, "tot_due"), a = cents_or_zero(*t, "tot_amt");
+      n += 1;
+      due += d;
+      paid += a;
+      if (key.empty()) continue;
+      offer(*t);
+      const Value v = key.eval(*t);
+      if (!started) {
+        started = true;
+        group = v;
+      } else if (!same_group(group, v)) {
+        if (run.row >= run.lns - 10) head();
+        line(gn, gdue, gpaid, value_text(app, group));
+        group = v;
+        gn = 0;
+        gdue = gpaid = 0;
+      }
+      gn += 1;
+      gdue += d;
+      gpaid += a;
+    }
+  }
+  if (run.row >= run.lns - 10) head();
+  if (started) line(gn, gdue, gpaid, value_text(app, group));
+  run.row += 1;
+  line(n, due, paid, "TOTALS");
+  int r = run.row + 1;
+  run.say(r++, 0, run.dashes);
+  for (const std::string& l : trailer_middle(def, "TR", "REP3", name)) run.say(r++, 0, l);
+  run.say(r++, 0, "stat-date ....... " + app.vars.text("m_sta_dmmy"));
+  run.say(r, 0, run.dashes);
+  for (const char* v : {"from_dmy", "pd_to_dmy", "tr_cname", "tr_catname", "tr_cenname"}) app.vars.release(v);
   ui::kr_close(app, "Ctry");
   app.tables.select(1);
   output::kr_pr2(app);

@@ -6,6 +6,10 @@
 // first five communication lines and the TRAN's five latest P&R lines, a line with the deletion
 // mark showing "(del)" in its payer column.
 //
+// krevrp62, the sub-total report (TR REP3): one line per group of the sub-total key with its
+// count, bills and amounts paid. A text key is used as typed, its parts printed two blanks apart,
+// CCODE, CAT and CEN (in capitals) standing for the country's, category's and centre's names.
+//
 // The last payment counts only live P&R lines (no deletion mark) dated on or before the
 // stat-date: a struck-out payment or one made after the date the statistics are taken on is not
 // what the member last paid by then.
@@ -56,7 +60,14 @@ std::vector<std::string> text_pieces(const std::string& text);
 std::vector<std::string> latest_lines(table::Table& pa, const std::string& mcode, const std::string& cat,
                                       const Vars& vars);
 
+// The typed text key of the sub-total report prepared for evaluation: two blanks between its
+// parts, and the first CCODE, CAT and CEN replaced by the variables tr_cname, tr_catname and
+// tr_cenname; and its heading copy (Country, CATegory, CEN-name).
+std::string subtotal_expression(const std::string& typed);
+std::string subtotal_heading(const std::string& typed);
+
 void krevrp61(ui::App& app);
+void krevrp62(ui::App& app);
 void krevrp60(ui::App& app);
 
 }  // namespace krev::reports
