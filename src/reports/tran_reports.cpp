@@ -94,26 +94,26 @@ std::string rate_column(Cents rate, int per) {
   return transactions::amount_picture(rate, "99,999.99") + "/" + letter;
 }
 
-std::vector<std::string> text_pieces(const std::string& text) {
-  std::vector<std::string> pieces;
+std::vector<std::string> text_parts(const std::string& text) {
+  std::vector<std::string> parts;
   std::string rest = text;
   bool first = true;
   while (!rest.empty()) {
     if (rest.size() <= 48) {
-      pieces.push_back(rest);
+      parts.push_back(rest);
       break;
     }
     size_t cut = cut_at(rest, ",");
     if (cut == std::string::npos && !first) cut = cut_at(rest, ".");
     if (cut == std::string::npos) cut = cut_at(rest, " ");
     if (cut == std::string::npos) cut = std::min<size_t>(49, rest.size());
-    pieces.push_back(rest.substr(0, cut));
+    parts.push_back(rest.substr(0, cut));
     rest = rest.substr(cut);
     const size_t lead = rest.find_first_not_of(' ');
     rest = lead == std::string::npos ? "" : rest.substr(lead);
     first = false;
   }
-  return pieces;
+  return parts;
 }
 
 namespace {
@@ -553,8 +553,8 @@ void krevrp61(ui::App& app) {
       const Member m = member_text(app, na, *t, homes);
       run.say(run.row, 0, mcode);
       if (m.mark) run.say(run.row, 7, "*");
-      const std::vector<std::string> pieces = text_pieces(m.text);
-      if (!pieces.empty()) run.say(run.row, 8, pieces[0]);
+      const std::vector<std::string> parts = text_parts(m.text);
+      if (!parts.empty()) run.say(run.row, 8, parts[0]);
       run.say(run.row, 58, transactions::category_name(cats, cat.empty() ? ' ' : cat[0]));
       if (last) {
         run.say(run.row, 71, transactions::amount_picture(last->amount, pic));
@@ -567,7 +567,7 @@ void krevrp61(ui::App& app) {
       run.say(run.row, 108, transactions::amount_picture(due, pic));
       run.say(run.row, 120, kr_dmmmy(app.vars, t->get("pd_to_yymd")));
       run.say(run.row, 128, t->get("stat").text());
-      for (size_t i = 1; i < pieces.size(); ++i) run.say(++run.row, 8, pieces[i]);
+      for (size_t i = 1; i < parts.size(); ++i) run.say(++run.row, 8, parts[i]);
     }
   }
   if (groups.active()) {

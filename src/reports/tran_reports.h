@@ -48,11 +48,11 @@ Cents monthly_rate(Cents rate, int per);
 // "      AdHoc" (period 0) or "    deleted".
 std::string rate_column(Cents rate, int per);
 
-// The text block cut into pieces of at most 49 characters: the first at the last comma within
+// The text block cut into parts of at most 49 characters: the first at the last comma within
 // its first 49 characters (the end of the text counting as one), failing that at the last blank;
-// later pieces try a comma, then a full stop, then a blank. A piece with none of them is cut
-// hard at 49. Leading blanks of each later piece are removed.
-std::vector<std::string> text_pieces(const std::string& text);
+// later parts try a comma, then a full stop, then a blank. A part with none of them is cut
+// hard at 49. Leading blanks of each later part are removed.
+std::vector<std::string> text_parts(const std::string& text);
 
 // The five latest lines of a member code and category as the five-line report shows them, oldest
 // first, each 36 characters from column 77 (date, amount, effect, indicator, sub, payer or
