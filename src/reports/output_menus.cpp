@@ -13,6 +13,7 @@
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
 #include "reports/phone_list.h"
+#include "reports/tran_reports.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
@@ -68,9 +69,9 @@ std::vector<OutputEntry> na_entries() {
 
 std::vector<OutputEntry> tran_entries() {
   return {
-      {'1', 5, "Print TRANs one-line  report", "REP1", {}},
-      {'2', 7, "Print TRANs five-line report", "REP2", {}},
-      {'3', 9, "Print TRANs sub-total report", "REP3", {}},
+      {'1', 5, "Print TRANs one-line  report", "REP1", Run(krevrp61)},
+      {'2', 7, "Print TRANs five-line report", "REP2", Run(krevrp60)},
+      {'3', 9, "Print TRANs sub-total report", "REP3", Run(krevrp62)},
       {'4', 12, "Print/Write member statistics    - krevtmm", "REP4", {}},
       {'5', 14, "Write paid-to-date statistics    - krevtmm", "TXT1", {}},
       {'6', 16, "Write rate_pa, tot_paid, etc     - krevtmm", "TXT2", {}},

@@ -195,9 +195,9 @@ std::vector<std::pair<std::string, Value>> comms_row(const Vars& vars, const nam
   return row;
 }
 
-LastPayment last_payment(const std::vector<std::pair<std::string, char>>& lines,
+LastPaymentOfDate last_payment_of_lines(const std::vector<std::pair<std::string, char>>& lines,
                          const std::vector<std::int64_t>& amounts, const std::string& stat_yymd) {
-  LastPayment p;
+  LastPaymentOfDate p;
   for (size_t i = 0; i < lines.size() && i < amounts.size(); ++i) {
     const auto& [yymd, eff] = lines[i];
     if ((eff != 'R' && eff != 'L') || trim(yymd).empty() || yymd > stat_yymd) continue;
@@ -327,7 +327,7 @@ void krevrp30(ui::App& app) {
             lines.emplace_back(l.line.yymd, l.line.eff);
             amounts.push_back(l.line.amt);
           }
-          const LastPayment last = last_payment(lines, amounts, stat);
+          const LastPaymentOfDate last = last_payment_of_lines(lines, amounts, stat);
           row.emplace_back("catname" + n, win(transactions::category_name(v.text("m_cats"), cat)));
           row.emplace_back("rate" + n, money(transactions::field_cents(*tr, "rate")));
           row.emplace_back("per" + n, tr->get("per"));

@@ -85,11 +85,11 @@ std::vector<std::pair<std::string, Value>> comms_row(const Vars& vars, const nam
 // The last payment of a TRAN from its live P&R lines (lines marked for deletion never count):
 // among the R and L lines dated on or before STAT_YYMD, the latest date and the sum of the
 // amounts of the lines of that date. Blank date and 0 when there is none.
-struct LastPayment {
+struct LastPaymentOfDate {
   std::string yymd;
   std::int64_t cents = 0;
 };
-LastPayment last_payment(const std::vector<std::pair<std::string, char>>& dates_and_effects,
+LastPaymentOfDate last_payment_of_lines(const std::vector<std::pair<std::string, char>>& dates_and_effects,
                          const std::vector<std::int64_t>& amounts, const std::string& stat_yymd);
 
 // A yyyymmdd date as dd-Mmm-yy ("15-Mar-14"); empty for a blank or impossible date.

@@ -262,7 +262,7 @@ TEST_F(MailMergeTest, CommsFileFromAnExtractInAllThreeForms) {
   EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 18) << lines[1];
 }
 
-TEST(LastPayment, TheLatestPaymentDateUpToTheStatDateAndTheSumOfItsLines) {
+TEST(LastPaymentOfLines, TheLatestPaymentDateUpToTheStatDateAndTheSumOfItsLines) {
   using L = std::vector<std::pair<std::string, char>>;
   struct Case {
     L lines;
@@ -278,7 +278,7 @@ TEST(LastPayment, TheLatestPaymentDateUpToTheStatDateAndTheSumOfItsLines) {
       {{}, {}, "", 0},
   };
   for (const Case& c : cases) {
-    const LastPayment p = last_payment(c.lines, c.amounts, "20140120");
+    const LastPaymentOfDate p = last_payment_of_lines(c.lines, c.amounts, "20140120");
     EXPECT_EQ(p.yymd, c.yymd);
     EXPECT_EQ(p.cents, c.cents);
   }
