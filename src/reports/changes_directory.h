@@ -1,7 +1,7 @@
 // The N&A "changes from" report krevrp36: a directory of the current N&A extract by country
 // and centre, the N&As of one flag first under "INTER-NAT-REG-IONAL", with a mark on each N&A
 // changed since a chosen date and on each that is not OK. No page head and no trailer; normal
-// font. No menu of the Parts runs it: the N&A output menu offers it under key J.
+// font. The N&A output menu offers it under key J.
 //
 // Every line is printed as stored, in the one character set of the print files, and the marks are
 // plain characters that every printer prints: "X" for an N&A that is not OK, "*" for one changed

@@ -1,7 +1,7 @@
 // The N&A members' cards krevrp26: one small card per N&A of the current N&A extract (name,
 // centre and expiry date) for a tractor-feed printer loaded with cards, or one pattern card to
-// line the cards up; a last card describes the definition. Normal font. No menu of the Parts
-// runs it: the N&A output menu offers it under key K.
+// line the cards up; a last card describes the definition. Normal font. The N&A output menu
+// offers it under key K.
 #pragma once
 #include <optional>
 #include <string>
