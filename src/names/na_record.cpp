@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "names/text.h"
+#include "platform/value/text.h"
 
 namespace krev::names {
 
@@ -54,6 +55,49 @@ void NaRecord::set(std::string_view n, std::string_view value) {
       return;
     }
   throw std::out_of_range("no N&A field " + std::string(n));
+}
+
+const std::string& NaRecord::status(char cat) const {
+  switch (cat) {
+    case 'A': case 'a': return stat_a;
+    case 'B': case 'b': return stat_b;
+    case 'F': case 'f': return stat_f;
+    case 'L': case 'l': return stat_l;
+    case 'M': case 'm': return stat_m;
+    case 'N': case 'n': return stat_n;
+    case 'P': case 'p': return stat_p;
+    case 'R': case 'r': return stat_r;
+    default: return stat_s;
+  }
+}
+
+bool NaRecord::any_status() const {
+  for (const char* c = kNaCategories; *c; ++c)
+    if (status(*c).find_first_not_of(' ') != std::string::npos) return true;
+  return false;
+}
+
+std::string three_statuses(const NaRecord& r, const char* cats) {
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    if (i) out += "   ";
+    out += std::string(1, cats[i]) + fit(r.status(cats[i]), 2);
+  }
+  return out;
+}
+
+bool is_home_country(std::string_view homes, std::string_view ccode) {
+  const std::string code = trim(ccode);
+  if (code.empty()) return false;
+  const std::string h(homes);
+  size_t at = 0;
+  while (at <= h.size()) {
+    size_t comma = h.find(',', at);
+    if (comma == std::string::npos) comma = h.size();
+    if (trim(h.substr(at, comma - at)) == code) return true;
+    at = comma + 1;
+  }
+  return false;
 }
 
 NaRecord NaRecord::fitted() const {

@@ -31,6 +31,9 @@ inline constexpr const char* kNaIndex2 = "ccode+pcode+mcode";
 inline constexpr const char* kNaIndex3 =
     "ccode+UPPER(LEFT(LTRIM(STRTRAN(addr4+addr3+addr2+addr1,\"@\",\"\")),20))+mcode";
 
+// The letters of the nine membership categories, each with its status field stat_<letter>.
+inline constexpr const char* kNaCategories = "ABFLMNPRS";
+
 constexpr int kCommLines = 7;
 constexpr int kCommWidth = 50;
 
@@ -49,9 +52,22 @@ struct NaRecord {
   void set(std::string_view name, std::string_view value);
   // Every field cut or padded to its width.
   NaRecord fitted() const;
+  // The status field of category CAT (a letter of kNaCategories, either case; any other letter
+  // gives stat_s).
+  const std::string& status(char cat) const;
+  // Whether any category has a status.
+  bool any_status() const;
   // The record's name block: name, addr1 .. addr4.
   std::array<std::string*, 5> name_block();
 };
+
+// The statuses of the three categories CATS as shown in a line of three: each letter with its
+// status in two places, three blanks between them ("A+1   B     F-3 ").
+std::string three_statuses(const NaRecord& r, const char* cats);
+
+// Whether CCODE (trimmed) is one of the comma-separated codes of HOMES ("AU, DE,US"); never for
+// a blank code.
+bool is_home_country(std::string_view homes, std::string_view ccode);
 
 // The record buffer. Fills every buffer variable but mcomms from REC (mcname and midd from the
 // country row given, blank when there is none; mrec the record number).

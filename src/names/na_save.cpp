@@ -24,7 +24,6 @@ using table::Table;
 
 namespace {
 
-constexpr const char* kCategories = "ABFLMNPRS";
 
 std::string text(const Table& t, const char* field) {
   const Value v = t.get(field);
@@ -242,13 +241,13 @@ std::string save_rows(ui::App& app, Tables& t, uint32_t& mrec, bool adding) {
                     pdiv = fit(v.text("mpdiv"), 4), cen = fit(v.text("mcen"), 3), flags = fit(v.text("mflags"), 30);
   if (rec.mcode != mcode || rec.aok != aok || rec.ccode != ccode || rec.pcode != pcode || rec.pdiv != pdiv ||
       rec.cen != cen || rec.flags != flags || comms_changed) {
-    for (const char* c = kCategories; *c; ++c) rec.set(std::string("stat_") + static_cast<char>(*c + 32), "");
+    for (const char* c = kNaCategories; *c; ++c) rec.set(std::string("stat_") + static_cast<char>(*c + 32), "");
     if (t.tr) {
       Table& tr = *t.tr;
       for (uint32_t r : rows_where(tr, [&] { return text(tr, "mcode") == mcode; })) {
         tr.go_to(r);
         const std::string cat = lower(fit(text(tr, "cat"), 1));
-        if (std::string(kCategories).find(static_cast<char>(to_upper(static_cast<unsigned char>(cat[0])))) !=
+        if (std::string(kNaCategories).find(static_cast<char>(to_upper(static_cast<unsigned char>(cat[0])))) !=
             std::string::npos)
           rec.set("stat_" + cat, text(tr, "stat"));
         std::vector<std::pair<std::string, Value>> copies = {

@@ -23,7 +23,6 @@ using table::Table;
 namespace {
 
 constexpr size_t kReportWidth = 128;
-constexpr const char* kCategories = "ABFLMNPRS";
 constexpr int kDescWidth = 30;
 
 std::string without_at(const std::string& line, const std::string& pcode) {
@@ -33,40 +32,6 @@ std::string without_at(const std::string& line, const std::string& pcode) {
     else out += c;
   }
   return out;
-}
-
-std::string status_of(const NaRecord& r, char cat) {
-  switch (cat) {
-    case 'A': return r.stat_a;
-    case 'B': return r.stat_b;
-    case 'F': return r.stat_f;
-    case 'L': return r.stat_l;
-    case 'M': return r.stat_m;
-    case 'N': return r.stat_n;
-    case 'P': return r.stat_p;
-    case 'R': return r.stat_r;
-    default: return r.stat_s;
-  }
-}
-
-bool any_status(const NaRecord& r) {
-  for (const char* c = kCategories; *c; ++c)
-    if (!is_blank(status_of(r, *c))) return true;
-  return false;
-}
-
-bool is_home(const std::string& ccode, const std::string& homes) {
-  const std::string code = trim(ccode);
-  if (code.empty()) return false;
-  size_t at = 0;
-  const std::string h = homes;
-  while (at <= h.size()) {
-    size_t comma = h.find(',', at);
-    if (comma == std::string::npos) comma = h.size();
-    if (trim(h.substr(at, comma - at)) == code) return true;
-    at = comma + 1;
-  }
-  return false;
 }
 
 // One line of the screen copy, written into by column (from 1).
@@ -79,20 +44,11 @@ struct CopyLine {
   }
 };
 
-std::string three_statuses(const NaRecord& r, const char* cats) {
-  std::string out;
-  for (int i = 0; i < 3; ++i) {
-    if (i) out += "   ";
-    out += std::string(1, cats[i]) + fit(status_of(r, cats[i]), 2);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string report_text(const NaRecord& rec, const std::string& cname, const std::string& idd,
                         const std::string& homes) {
-  const bool abroad = !is_home(rec.ccode, homes);
+  const bool abroad = !is_home_country(homes, rec.ccode);
   std::string t = rtrim(rec.mcode);
   t += rec.aok == "Y" ? " " : " *";
   t += rtrim(rec.name);
@@ -111,8 +67,8 @@ std::string report_text(const NaRecord& rec, const std::string& cname, const std
     if (!is_blank(c)) t += rtrim(c) + ", ";
   if (!is_blank(rec.cen)) t += rtrim(rec.cen) + ", ";
   if (!is_blank(rec.flags)) t += rtrim(rec.flags) + ", ";
-  for (const char* c = kCategories; *c; ++c) {
-    const std::string s = status_of(rec, *c);
+  for (const char* c = kNaCategories; *c; ++c) {
+    const std::string s = rec.status(*c);
     if (!is_blank(s)) t += std::string(1, *c) + fit(s, 2) + ", ";
   }
   return t;
@@ -172,7 +128,7 @@ std::vector<std::string> screen_copy_lines(const NaRecord& rec, char family, con
                                            const std::string& sta_dmmy, const std::string& hit_dmy,
                                            const std::function<std::string(const std::string& code)>& describe) {
   std::vector<CopyLine> l(22);
-  const bool stats = any_status(rec);
+  const bool stats = rec.any_status();
   const bool notes = trim(rec.notes) != "N";
   if (stats) l[0].put(70, "--" + fit(sta_dmmy, 5) + " stat_--");
   if (notes) l[0].put(90, "--notes--");

@@ -29,37 +29,6 @@ using table::Table;
 
 namespace {
 
-constexpr const char* kCategories = "ABFLMNPRS";
-
-std::string status_of(const NaRecord& r, char cat) {
-  switch (cat) {
-    case 'A': return r.stat_a;
-    case 'B': return r.stat_b;
-    case 'F': return r.stat_f;
-    case 'L': return r.stat_l;
-    case 'M': return r.stat_m;
-    case 'N': return r.stat_n;
-    case 'P': return r.stat_p;
-    case 'R': return r.stat_r;
-    default: return r.stat_s;
-  }
-}
-
-bool any_status(const NaRecord& r) {
-  for (const char* c = kCategories; *c; ++c)
-    if (!is_blank(status_of(r, *c))) return true;
-  return false;
-}
-
-std::string statuses(const NaRecord& r, const char* cats) {
-  std::string out;
-  for (int i = 0; i < 3; ++i) {
-    if (i) out += "   ";
-    out += std::string(1, cats[i]) + fit(status_of(r, cats[i]), 2);
-  }
-  return out;
-}
-
 std::string replaced(const std::string& line, const std::string& pcode, bool caret_blank) {
   std::string out;
   for (char c : line) {
@@ -88,17 +57,17 @@ void block(std::vector<std::string>& out, const LetterParty& p, const std::strin
 void screen_copy(std::vector<std::string>& out, const LetterParty& p, const std::string& sta_dmmy, const Vars& vars,
                  const std::function<std::string(const std::string& code)>& describe) {
   const NaRecord& r = p.rec;
-  const bool stats = any_status(r);
+  const bool stats = r.any_status();
   const std::string notes = trim(r.notes) != "N" ? fit(r.notes, 1) : std::string();
   std::vector<std::string> l(24);
   l[2] = std::string(70, ' ') + (stats ? "--" + fit(sta_dmmy, 5) + " stat_--" : std::string(15, ' ')) +
          std::string(5, ' ') + (notes.empty() ? std::string() : std::string("--notes--"));
   l[3] = " mcode alias1-3   " + r.mcode + "    " + r.alias1 + " " + r.alias2 + " " + r.alias3 + std::string(22, ' ') +
-         (stats ? statuses(r, "ABF") : std::string(15, ' ')) + std::string(9, ' ') + notes;
+         (stats ? three_statuses(r, "ABF") : std::string(15, ' ')) + std::string(9, ' ') + notes;
   l[4] = std::string(r.aok == "D" ? "    Deleted aok" : r.aok == "N" ? "    Not OK  aok" : "            aok") + "   " +
-         r.aok + std::string(51, ' ') + (stats ? statuses(r, "LMN") : std::string());
+         r.aok + std::string(51, ' ') + (stats ? three_statuses(r, "LMN") : std::string());
   l[5] = std::string(r.per_ent == "P" ? "    PERSON name" : r.per_ent == "E" ? "    ENTITY name" : "           name") +
-         "   " + r.name + std::string(22, ' ') + (stats ? statuses(r, "PRS") : std::string());
+         "   " + r.name + std::string(22, ' ') + (stats ? three_statuses(r, "PRS") : std::string());
   const std::string pcode = rtrim(r.pcode);
   const char* labels[4] = {"          addr1   ", "              2   ", "              3   ", "              4   "};
   const std::string* addr[4] = {&r.addr1, &r.addr2, &r.addr3, &r.addr4};

@@ -144,12 +144,6 @@ void store_mail_merge_block(Vars& vars, const MailMergeBlock& block) {
   vars.set("gn_a", a);
 }
 
-bool is_home_country(std::string_view homes, std::string_view ccode) {
-  const std::string code = trim(ccode);
-  if (code.empty()) return false;
-  return ("," + trim(homes) + ",").find("," + code + ",") != std::string::npos;
-}
-
 table::Structure comms_layout() {
   table::Structure s{{"MCODE", 'C', 6, 0}, {"GREETING", 'C', 75, 0}, {"NAME_A", 'C', 60, 0}};
   for (const char* a : {"ADDR1", "ADDR2", "ADDR3", "ADDR4"}) s.push_back({a, 'C', 30, 0});
@@ -169,7 +163,7 @@ std::vector<std::pair<std::string, Value>> comms_row(const Vars& vars, const nam
   std::vector<std::pair<std::string, Value>> row{
       {"mcode", Value(rec.mcode)}, {"greeting", win(greeting)}, {"name_a", win(block.name)}};
   for (size_t i = 0; i < 4; ++i) row.emplace_back("addr" + std::to_string(i + 1), win(block.addr[i]));
-  row.emplace_back("country", is_home_country(vars.text("m_homes"), rec.ccode) ? Value("") : win(block.country));
+  row.emplace_back("country", names::is_home_country(vars.text("m_homes"), rec.ccode) ? Value("") : win(block.country));
   std::vector<std::string> phones, faxes, persons, emails;
   for (const std::string& line : rec.comm) {
     if (trim(line).empty()) break;
@@ -314,7 +308,7 @@ void krevrp30(ui::App& app) {
             {"greeting", win(names::kr_grt1(names_, rec))}, {"name_a", win(block.name)},
             {"name_p", win(block.persons)}};
         for (size_t i = 0; i < 4; ++i) row.emplace_back("addr" + std::to_string(i + 1), win(block.addr[i]));
-        row.emplace_back("country", is_home_country(v.text("m_homes"), rec.ccode) ? Value("") : win(block.country));
+        row.emplace_back("country", names::is_home_country(v.text("m_homes"), rec.ccode) ? Value("") : win(block.country));
         for (size_t k = 0; k < 2; ++k) {
           const char cat = stas[k];
           const std::string n = std::to_string(k + 1);

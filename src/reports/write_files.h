@@ -72,9 +72,6 @@ MailMergeBlock mail_merge_block(const names::NaRecord& rec, const names::NoiseWo
 // A, A, A, C, every other cell the empty text.
 void store_mail_merge_block(Vars& vars, const MailMergeBlock& block);
 
-// Whether CCODE (trimmed) is one of the codes of HOMES ("AU,DE,US"); never for a blank code.
-bool is_home_country(std::string_view homes, std::string_view ccode);
-
 // The 19 fields of the N&A+COMMs mail-merge file, and one member's row of it (GREETING as
 // kr_grt1 gives it; texts as the layout marks translated go through windows_letters).
 table::Structure comms_layout();

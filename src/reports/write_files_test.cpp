@@ -217,7 +217,7 @@ TEST(HomeCountries, ACodeCountsOnlyAsAWholeListedCode) {
   } cases[] = {{"AU,DE,US", "DE", true}, {"AU,DE,US", "US", true}, {"AU,DE,US", "U", false},
                {"AU,DE   ", "AU", true}, {"        ", "AU", false}, {"AU,DE,US", "  ", false},
                {"AUS,DE  ", "US", false}};
-  for (const Case& c : cases) EXPECT_EQ(is_home_country(c.homes, c.ccode), c.want) << c.homes << c.ccode;
+  for (const Case& c : cases) EXPECT_EQ(names::is_home_country(c.homes, c.ccode), c.want) << c.homes << c.ccode;
 }
 
 TEST_F(MailMergeTest, CommsFileFromAnExtractInAllThreeForms) {
