@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,13 @@
 #include "platform/value/text.h"
 
 namespace krev::os {
+
+fs::path scratch_name(const fs::path& path, const std::string& tag) {
+  static std::atomic<uint64_t> next{std::random_device{}() % 1000000};
+  fs::path out = path;
+  out += tag + std::to_string(::getpid()) + "-" + std::to_string(next.fetch_add(1));
+  return out;
+}
 
 std::optional<fs::path> find_nocase(const fs::path& dir, const std::string& name) {
   // Only a plain name inside DIR is ever found (inside.h): an absolute or climbing name, or a
@@ -63,12 +71,15 @@ namespace {
 
 // Writes DATA to a new private file beside PATH and flushes it to disk; returns its name.
 fs::path write_beside(const fs::path& path, const std::string& data, const char* tag) {
-  static std::mt19937_64 rng{std::random_device{}()};
   Env& env = current();
-  fs::path tmp = path;
-  tmp += tag + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
-  int fd = env.open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) throw file_error(tmp, "create", errno);
+  // A leftover of an earlier process with the same id can hold a name: take the next one.
+  fs::path tmp;
+  int fd = -1;
+  for (int tries = 0; fd < 0; ++tries) {
+    tmp = scratch_name(path, tag);
+    fd = env.open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 && (errno != EEXIST || tries == 20)) throw file_error(tmp, "create", errno);
+  }
   try {
     write_all(fd, data.data(), data.size(), tmp);
     if (env.sync(fd) != 0) throw file_error(tmp, "flush", errno);

@@ -57,6 +57,10 @@ size_t pread_some(int fd, void* data, size_t n, long long at);
 // writes; false (errno set) when a write fails.
 bool pwrite_all(int fd, const void* data, size_t n, long long at);
 
+// A name beside PATH for a scratch file: PATH with TAG, this process's id and a number no other
+// call in this process has had. Safe to call from many threads at once.
+fs::path scratch_name(const fs::path& path, const std::string& tag);
+
 // Removes a file when present; no error when absent. Throws FileError when it cannot be removed.
 void remove_file(const fs::path& path);
 

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 namespace krev::os {
 
@@ -36,11 +35,13 @@ void MarkerHold::release() {
 std::unique_ptr<MarkerHold> create_marker(const fs::path& path, const std::string& data) {
   // Written and locked under a private name, then linked into place: link() fails when the name
   // exists, and the lock is on the file before any other copy can see it.
-  static std::mt19937_64 rng{std::random_device{}()};
-  fs::path tmp = path;
-  tmp += ".new" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000);
-  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw FileError(errtext(tmp, "create"));
+  fs::path tmp;
+  int fd = -1;
+  for (int tries = 0; fd < 0; ++tries) {
+    tmp = scratch_name(path, ".new");
+    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno != EEXIST || tries == 20)) throw FileError(errtext(tmp, "create"));
+  }
   auto hold = std::make_unique<MarkerHold>(fd);
   bool ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0 && pwrite_all(fd, data.data(), data.size(), 0) &&
             ::fsync(fd) == 0;
