@@ -13,6 +13,8 @@
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
 #include "reports/phone_list.h"
+#include "reports/pr_reports.h"
+#include "reports/pr_write_files.h"
 #include "reports/tran_reports.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
@@ -80,11 +82,11 @@ std::vector<OutputEntry> tran_entries() {
 
 std::vector<OutputEntry> pr_entries() {
   return {
-      {'1', 5, "Print P&R detail   report", "REP1", {}},
-      {'2', 7, "Print P&R sub-tots report", "REP2", {}},
-      {'3', 10, "Write P&R details           - krevpmm", "TXT1", {}},
-      {'4', 12, "Write P&R receipts/sub-tots - krevpmm", "TXT2", {}},
-      {'5', 14, "Write P&Rs over 52 weeks    - krevpmm", "TXT3", {}},
+      {'1', 5, "Print P&R detail   report", "REP1", Run(krevrp90)},
+      {'2', 7, "Print P&R sub-tots report", "REP2", Run(krevrp92)},
+      {'3', 10, "Write P&R details           - krevpmm", "TXT1", Run(krevrp95)},
+      {'4', 12, "Write P&R receipts/sub-tots - krevpmm", "TXT2", Run(krevrp96)},
+      {'5', 14, "Write P&Rs over 52 weeks    - krevpmm", "TXT3", Run(krevrp97)},
       {'6', 17, "Bulk changes to P&Rs SUB info", "BLK1", {}},
   };
 }

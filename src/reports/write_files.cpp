@@ -50,21 +50,27 @@ std::string windows_letters(const Vars& vars, const std::string& text) {
 
 namespace {
 
-void show_screen(ui::App& app, const WriteFile& wf) {
+void show_screen(ui::App& app, const WriteFile& wf, const WriteScreenLayout& layout) {
   ui::kr_clear(app);
   const screen::Attr hdg = ui::colours::hdg(app);
-  app.scr.say(7, 7, wf.first_line, hdg);
-  app.scr.say(9, 7, "     " + wf.name + ".xls, MS Excel file", hdg);
-  app.scr.say(10, 7, "     " + wf.name + ".dbf, database file (DBF)", hdg);
-  app.scr.say(11, 7, "     " + wf.name + ".txt, comma-delimited text file", hdg);
-  app.scr.say(13, 7, "Each file contains the following fields ...", hdg);
+  const int c = layout.column;
+  app.scr.say(7, c, wf.first_line, hdg);
+  app.scr.say(9, c, "     " + wf.name + ".xls, MS Excel file", hdg);
+  app.scr.say(10, c, "     " + wf.name + ".dbf, database file (DBF)", hdg);
+  app.scr.say(11, c, "     " + wf.name + ".txt, comma-delimited text file", hdg);
+  app.scr.say(13, c, layout.fields_heading, hdg);
+  const std::string indent(static_cast<size_t>(std::max(0, layout.field_indent)), ' ');
   for (size_t i = 0; i < wf.field_lines.size() && 15 + i < 23; ++i)
-    app.scr.say(15 + static_cast<int>(i), 7, "     " + wf.field_lines[i], hdg);
+    app.scr.say(15 + static_cast<int>(i), c, indent + wf.field_lines[i], hdg);
 }
 
 }  // namespace
 
 void write_files(ui::App& app, const fs::path& result, const WriteFile& wf) {
+  write_files(app, result, wf, WriteScreenLayout{});
+}
+
+void write_files(ui::App& app, const fs::path& result, const WriteFile& wf, const WriteScreenLayout& layout) {
   const fs::path dir = app.cwd;
   ui::kr_close(app, "Mm");
   ui::kr_fdel(app, wf.name + ".dbf," + wf.name + ".xls," + wf.name + ".txt");
@@ -76,12 +82,12 @@ void write_files(ui::App& app, const fs::path& result, const WriteFile& wf) {
   app.tables.select(0);
   ui::open_direct(app, wf.name + " alias Mm", true);
   for (;;) {
-    show_screen(app, wf);
+    show_screen(app, wf, layout);
     if (wf.browse.empty()) {
-      ui::krevmsg(app, " <Any key> to continue.  ^K^E^Y");
+      ui::krevmsg(app, " <Any key> to continue.  ^K^E^Y", 24, layout.menu_column);
       break;
     }
-    ui::krevmsg(app, "<^E>dit-MailMerge-file   e~Xit");
+    ui::krevmsg(app, "<^E>dit-MailMerge-file   e~Xit", 24, layout.menu_column);
     if (app.vars.text("m_opt") != "E") break;
     app.tables.select("Mm");
     ui::kr_brow1(app, wf.name, wf.browse, "N", "Y", "Y");

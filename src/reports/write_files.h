@@ -42,10 +42,21 @@ struct WriteFile {
 // table::TableError when a file cannot be written.
 void write_sheet_and_text(table::Table& t, const fs::path& dir, const std::string& name);
 
+// Where the write-file screen stands: the column of its lines, the blanks before each line of
+// the field list, the line above that list, and the column of its menu line on row 24 (1: the
+// usual place).
+struct WriteScreenLayout {
+  int column = 7;
+  int field_indent = 5;
+  std::string fields_heading = "Each file contains the following fields ...";
+  int menu_column = 1;
+};
+
 // The write-file steps for the rows of the work table RESULT (a closed table of the current
 // folder; its records marked for deletion are left out). Leaves NAME.dbf closed and an unused
 // work area selected. Rows that a worksheet cannot hold leave NAME.xls unwritten and say so.
 void write_files(ui::App& app, const fs::path& result, const WriteFile& wf);
+void write_files(ui::App& app, const fs::path& result, const WriteFile& wf, const WriteScreenLayout& layout);
 
 // TEXT with each of the letters of m_sc_dos replaced by the letter at the same position of
 // m_sc_win (code page 437 to Windows-1252); every other character passes unchanged.
