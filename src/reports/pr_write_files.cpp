@@ -338,7 +338,7 @@ void krevrp96(ui::App& app) {
                                  "  cat, catname, pd_to_dmy, dmy, ymd, amt, eff, ind, sub, merged"};
   if (merging > 0)
     lines.push_back("  " + std::to_string(merging) + (merging == 1 ? " receipt merges" : " receipts merge") +
-                    " several members or payers: see its field merged");
+                    " several members or payers: see the field merged");
   write_files(app, work,
               {"krevpmm", "Three files written suitable for MailMerged receipts...", lines,
                "v_greeting :H=[V_GREETING] :33, v_name_a :H=[V_NAME] :33, via :H=[via] :R :6", "P&R text file"},
