@@ -2,6 +2,7 @@
 
 #include "interchange/web_format1_apply.h"
 #include "interchange/web_format5.h"
+#include "interchange/web_format6.h"
 
 #include "names/na_record.h"
 #include "names/na_table.h"
@@ -72,7 +73,7 @@ std::vector<WebFormat> web_formats() {
        {}, "Website format 4 is"},
       {'5', "5  Add/Mod \"email 123\"s (id,m/c/p/code,email,names,list-123,bounce_ymd)",
        "KR_W2K2.CSV", true, kr_w5_a, "Website format 5 is"},
-      {'6', "6  Add \"payments\" (id,date,amount,cat,proc_ref)", "KR_W2K3.CSV", true, {},
+      {'6', "6  Add \"payments\" (id,date,amount,cat,proc_ref)", "KR_W2K3.CSV", true, kr_w6_a,
        "Website format 6 is"},
   };
 }

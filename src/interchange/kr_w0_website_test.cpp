@@ -69,7 +69,9 @@ TEST_F(WebsiteScreen, MissingInputFileIsNamedAndNothingIsTouched) {
 TEST_F(WebsiteScreen, FormatsWithoutAReaderSaySo) {
   input("KR_W2K3.CSV");
   s_.keys("6");
-  auto r = s_.run([](ui::App& app) { kr_w0(app); });
+  auto formats = web_formats();
+  formats[5].reader = {};
+  auto r = s_.run([&](ui::App& app) { kr_w0(app, formats); });
   EXPECT_FALSE(r.finished);
   EXPECT_NE(s_.row(24).find("Website format 6 is not available in this version."), std::string::npos) << s_.dump();
 }
