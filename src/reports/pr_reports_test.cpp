@@ -72,6 +72,34 @@ TEST_F(PrReports, DetailReportOfASequenceBeginningWithAmpersandHasNoSubTotals) {
   EXPECT_NE(all.find("TOTALS ............... 9 ........................ 59.00"), std::string::npos) << all;
 }
 
+TEST_F(PrReports, DetailReportPagesCarryTheHeadAndTheTrailerFollowsTheTotals) {
+  if (!testing::have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  std::vector<testing::PrLine> many;
+  for (int i = 1; i <= 150; ++i) {
+    char yymd[16];
+    std::snprintf(yymd, sizeof yymd, "2013%02d%02d", (i - 1) / 28 + 1, (i - 1) % 28 + 1);
+    many.push_back({"SMITJ1", "A", 1.0, yymd, "R", "C", "", "SMITJ1"});
+  }
+  lines(many);
+  extract_all("&dmy", "&yymd");
+  const auto pages = print_pages(krevrp90);
+  ASSERT_GE(pages.size(), 2u) << s.dump();
+  long rows = 0;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const testing::Page& page = pages[p];
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(page[0].rfind("Parvane Inc All P&Rs", 0), 0u) << page[0];
+    EXPECT_NE(page[0].find("Page " + std::to_string(p + 1)), std::string::npos) << page[0];
+    for (const std::string& l : page) rows += l.rfind("SMITJ1 John Smith", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(rows, 150);
+  const std::string all = joined(pages);
+  EXPECT_NE(all.find("TOTALS ............... 150 ........................ 150.00"), std::string::npos) << all;
+  const size_t totals = all.find("TOTALS"), trailer = all.find("report-id .......");
+  ASSERT_NE(trailer, std::string::npos);
+  EXPECT_LT(totals, trailer);
+}
+
 TEST_F(PrReports, SubTotalReportPrintsOneLinePerGroupOfTheKey) {
   if (!testing::have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   struct Case {
