@@ -14,6 +14,7 @@
 #include "reports/na_views.h"
 #include "reports/phone_list.h"
 #include "reports/tran_reports.h"
+#include "reports/website_files.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
@@ -58,8 +59,8 @@ std::vector<OutputEntry> na_entries() {
       {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", Run(krevrp30)},
       {'B', 13, "Write N&A+COMMs for MailMerge - krevnmm", "TXT2", Run(krevrp37)},
       {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", {}},
-      {'D', 15, "Write Krev2Web \"subscribers\"  - krevK2W1", "TXT4", {}},
-      {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", {}},
+      {'D', 15, "Write Krev2Web \"subscribers\"  - krevK2W1", "TXT4", Run(kr_k2w1)},
+      {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", Run(kr_k2w2)},
       {'F', 18, "Bulk delete N&As (set AOK to D)", "BLK1", {}},
       {'G', 19, "Bulk change N&As Phone/Fax/Email info", "BLK2", {}},
       {'H', 21, "View current Notes on screen", "VEW1", Run(krevrp27)},
