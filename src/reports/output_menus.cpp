@@ -12,6 +12,7 @@
 #include "reports/na_oneline_reports.h"
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
+#include "reports/notes_report.h"
 #include "reports/phone_list.h"
 #include "reports/tran_reports.h"
 #include "reports/website_files.h"
@@ -92,8 +93,8 @@ std::vector<OutputEntry> pr_entries() {
 
 std::vector<OutputEntry> notes_entries() {
   return {
-      {'1', 6, "Print NOTEs report", "REP1", {}},
-      {'2', 9, "Write NOTEs details - krevntmm", "TXT1", {}},
+      {'1', 6, "Print NOTEs report", "REP1", Run(krevnt10)},
+      {'2', 9, "Write NOTEs details - krevntmm", "TXT1", Run(krevnt15)},
       {'3', 12, "Bulk changes to NOTEs", "BLK1", {}},
   };
 }
