@@ -209,10 +209,11 @@ NoteColumns note_columns(table::Table* nt, const std::string& mcode, const std::
   return n;
 }
 
-// Opens FOLDER/NAME.dbf with its index file NAME.idx into T for reading, when both are there.
+// Opens FOLDER/NAME.dbf with its index file NAME.idx into T for reading, when the table is there
+// (an index file that is missing or stale is rebuilt by the table store).
 void open_with_index(std::optional<table::Table>& t, const fs::path& folder, const std::string& name,
                      const std::string& alias) {
-  if (!fs::exists(folder / (name + ".dbf")) || !fs::exists(folder / (name + ".idx"))) return;
+  if (!fs::exists(folder / (name + ".dbf"))) return;
   t.emplace(folder / (name + ".dbf"), false, alias);
   t->open_index({folder / (name + ".idx"), ""});
   t->set_hide_deleted(false);

@@ -7,6 +7,7 @@
 
 #include "names/patron_notes.h"
 #include "output/catalogue.h"
+#include "output/print_files.h"
 #include "platform/os/files.h"
 #include "reports/output_menus.h"
 #include "platform/value/text.h"
@@ -296,6 +297,51 @@ TEST_F(WebsiteFiles, SubscribersFileHasOneRowPerQualifyingTranOfALiveMember) {
   EXPECT_EQ(catalogue_description("krevk2w1"), kSubscribersDescription);
   // Nothing on the screen shows a number.
   for (int r = 0; r < 25; ++r) EXPECT_EQ(s.row(r).find("4111"), std::string::npos) << s.row(r);
+}
+
+TEST(WebsiteColumns, PreviewsShowTheSubscribersNumbersByTheirLastFourOnly) {
+  std::string line = "\"REP\"";
+  for (int col = 2; col <= 36; ++col) {
+    std::string v = "c" + std::to_string(col);
+    if (col == 29) v = "12345678";
+    if (col == 32) v = "4111111111111111";
+    if (col == 17) line += ",45.00";
+    else if (col == 5) line += ",\"O\"\"Brien, Ann\"";
+    else line += ",\"" + v + "\"";
+  }
+  const std::string text = line + "\r\n" + line + "\r\n";
+  const std::string shown = output::shown_text("krevK2W1.txt", text);
+  EXPECT_EQ(shown.find("4111111111111111"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("12345678"), std::string::npos) << shown;
+  size_t cards = 0, accounts = 0;
+  for (size_t at = 0; (at = shown.find("\"************1111\"", at)) != std::string::npos; ++at) ++cards;
+  for (size_t at = 0; (at = shown.find("\"****5678\"", at)) != std::string::npos; ++at) ++accounts;
+  EXPECT_EQ(cards, 2u);
+  EXPECT_EQ(accounts, 2u);
+  // Everything else stands as written.
+  std::string back = shown;
+  for (size_t at; (at = back.find("************1111")) != std::string::npos;) back.replace(at, 16, "4111111111111111");
+  for (size_t at; (at = back.find("****5678")) != std::string::npos;) back.replace(at, 8, "12345678");
+  EXPECT_EQ(back, text);
+  // Short numbers, empty columns and other files are left alone.
+  EXPECT_EQ(output::shown_text("krevK2W2.txt", text), text);
+  EXPECT_EQ(output::shown_text("krevk2w1.txt", "\"a\",\"b\""), "\"a\",\"b\"");
+}
+
+TEST_F(WebsiteFiles, TheFileBrowsePreviewMasksTheNumbers) {
+  write_through_menu('D');
+  ASSERT_NE(os::read_file(folder / "krevK2W1.txt").find("4111111111111111"), std::string::npos);
+  // The viewer scrolls sideways by 8 columns: look at the whole width of the lines.
+  bool masked_seen = false;
+  for (int right = 0; right <= 60; right += 5) {
+    std::string keys;
+    for (int i = 0; i < right; ++i) keys += "{Right}";
+    s.keys(keys);
+    s.run([&](ui::App& a) { output::preview_and_print(a, folder, "krevK2W1.txt"); });
+    EXPECT_FALSE(s.contains("41111111")) << s.dump();
+    masked_seen = masked_seen || s.contains("****1111");
+  }
+  EXPECT_TRUE(masked_seen);
 }
 
 TEST_F(WebsiteFiles, EmailListHasOneRowPerEmailLineWithTheThreeLists) {
