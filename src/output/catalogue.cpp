@@ -179,11 +179,15 @@ std::vector<std::string> files_of_removed_row(const std::string& fname, const st
   if (!same_file_still_named) out.push_back(ext.empty() ? name : name + "." + ext);
   if (same_name_still_named) return out;
   const std::string n = ascii_lower(name);
-  const bool write_file = n == "krevnmm" || n == "krevtmm" || n == "krevpmm" || n == "krevntmm";
+  const bool write_file = n == "krevnmm" || n == "krevtmm" || n == "krevpmm" || n == "krevntmm" ||
+                          n == "krevk2w1" || n == "krevk2w2";
+  // The subscribers file holds card and bank account numbers: its worksheet goes with it too.
+  const bool secret = n == "krevk2w1";
   const bool exchange = n == "krevtel" || n == "krevntx" || n == "krevsub";
   const std::string e = ascii_lower(ext);
   if (write_file && e != "dbf") out.push_back(name + ".dbf");
   if ((write_file || exchange) && e != "csv") out.push_back(name + ".csv");
+  if (secret && e != "xls") out.push_back(name + ".xls");
   return out;
 }
 

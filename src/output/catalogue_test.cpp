@@ -64,6 +64,9 @@ TEST(Catalogue, RemovingARowDeletesOnlyFilesTheSystemWroteUnderThatName) {
       // The spreadsheet exchange's text; the notes extract krevntx.dbf is a data table.
       {"krevntx", "csv", false, false, {"krevntx.csv"}},
       {"krevtel", "txt", false, false, {"krevtel.txt", "krevtel.csv"}},
+      // The website files; the subscribers file's worksheet holds card numbers and goes too.
+      {"krevK2W1", "txt", false, false, {"krevK2W1.txt", "krevK2W1.dbf", "krevK2W1.csv", "krevK2W1.xls"}},
+      {"krevK2W2", "txt", false, false, {"krevK2W2.txt", "krevK2W2.dbf", "krevK2W2.csv"}},
       {"krevN&A", "txt", false, false, {"krevN&A.txt"}},
       {"ABCD1234", "prn", false, false, {"ABCD1234.prn"}},
       {"readme", "", false, false, {"readme"}},

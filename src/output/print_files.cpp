@@ -159,7 +159,7 @@ void print_lines(ui::App& app, const fs::path& folder, const std::string& file, 
   const int n = page_length(paper, font.size);
   app.vars.set("m_pr_lns", Value(n));
 
-  std::vector<std::string> lines = ui::text_lines(os::read_file(folder / file));
+  std::vector<std::string> lines = ui::text_lines(shown_text(file, os::read_file(folder / file)));
   if (is_document_name(file)) lines = paginate_document(lines, n, file);
   const Value& g = app.vars.get("m_pr_grf");
   const std::string text = job_text(lines, g.is_text() ? g.text() : std::string(kScreenGlyphs));
@@ -330,6 +330,40 @@ void kr_pr1(ui::App& app, const std::string& lfont, const std::string& ltitle) {
   write_folder_settings(app);
 }
 
+std::string shown_text(const std::string& file, const std::string& text) {
+  if (ascii_lower(file) != "krevk2w1.txt") return text;
+  std::string out = text;
+  size_t field = 1;
+  bool quoted = false;
+  size_t start = 0;  // where the current field's value begins
+  auto mask = [&](size_t from, size_t to) {
+    if (field != 29 && field != 32) return;
+    size_t end = to;
+    while (end > from && out[end - 1] == ' ') --end;
+    for (size_t i = from; i + 4 < end; ++i) out[i] = '*';
+  };
+  for (size_t i = 0; i <= out.size(); ++i) {
+    const char c = i < out.size() ? out[i] : '\n';
+    if (quoted) {
+      if (c == '"' && i + 1 < out.size() && out[i + 1] == '"') ++i;
+      else if (c == '"') quoted = false;
+      continue;
+    }
+    if (c == '"') {
+      quoted = true;
+      if (i == start) start = i + 1;
+    } else if (c == ',' || c == '\n' || c == '\r') {
+      size_t to = i;
+      if (to > start && out[to - 1] == '"') --to;
+      mask(start, to);
+      if (c == ',') ++field;
+      else field = 1;
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
 void preview_and_print(ui::App& app, const fs::path& folder, const std::string& file, bool show_viewer) {
   // The print file is closed and output goes back to the screen.
   if (print_job(app)) {
@@ -362,7 +396,7 @@ void preview_and_print(ui::App& app, const fs::path& folder, const std::string& 
   if (show_viewer) {
     std::string data;
     try {
-      data = os::read_file(folder / file);
+      data = shown_text(file, os::read_file(folder / file));
     } catch (const os::FileError&) {
       ui::kr_pop_e(app, "The file " + file + " cannot be read.");
       return;

@@ -104,6 +104,11 @@ void kr_pr2(ui::App& app, const std::string& lfile = "", const std::string& lsho
 void preview_and_print(ui::App& app, const fs::path& folder, const std::string& file,
                        bool show_viewer = true);
 
+// TEXT of the file FILE as previews and prints may show it: the website's subscribers file
+// (krevK2W1.txt, comma-delimited) with the bank account and card numbers of its columns 29 and 32
+// shown by their last four characters only, the others as "*"; every other file unchanged.
+std::string shown_text(const std::string& file, const std::string& text);
+
 // The printer choice: the machine's CUPS destinations and "PDF file", the default printer
 // highlighted first ("PDF file" when there is none); when no print server answers it offers the
 // PDF file alone and says why. Up and Down move, Enter chooses, Esc cancels (nullopt).

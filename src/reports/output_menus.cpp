@@ -12,10 +12,12 @@
 #include "reports/na_oneline_reports.h"
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
+#include "reports/notes_report.h"
 #include "reports/phone_list.h"
 #include "reports/pr_reports.h"
 #include "reports/pr_write_files.h"
 #include "reports/tran_reports.h"
+#include "reports/website_files.h"
 #include "ui/colours.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
@@ -60,8 +62,8 @@ std::vector<OutputEntry> na_entries() {
       {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", Run(krevrp30)},
       {'B', 13, "Write N&A+COMMs for MailMerge - krevnmm", "TXT2", Run(krevrp37)},
       {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", {}},
-      {'D', 15, "Write Krev2Web \"subscribers\"  - krevK2W1", "TXT4", {}},
-      {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", {}},
+      {'D', 15, "Write Krev2Web \"subscribers\"  - krevK2W1", "TXT4", Run(kr_k2w1)},
+      {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", Run(kr_k2w2)},
       {'F', 18, "Bulk delete N&As (set AOK to D)", "BLK1", {}},
       {'G', 19, "Bulk change N&As Phone/Fax/Email info", "BLK2", {}},
       {'H', 21, "View current Notes on screen", "VEW1", Run(krevrp27)},
@@ -93,8 +95,8 @@ std::vector<OutputEntry> pr_entries() {
 
 std::vector<OutputEntry> notes_entries() {
   return {
-      {'1', 6, "Print NOTEs report", "REP1", {}},
-      {'2', 9, "Write NOTEs details - krevntmm", "TXT1", {}},
+      {'1', 6, "Print NOTEs report", "REP1", Run(krevnt10)},
+      {'2', 9, "Write NOTEs details - krevntmm", "TXT1", Run(krevnt15)},
       {'3', 12, "Bulk changes to NOTEs", "BLK1", {}},
   };
 }
