@@ -384,9 +384,9 @@ TEST_F(WebsiteFiles, GreetingLineMembersKeepTheirOwnSurname) {
   const auto rows = text_rows(folder / "krevK2W2.txt", email_list_layout());
   bool seen = false;
   for (const TextRow& r : rows) {
-    if (r.at("mcode") != "BAIRT1") continue;  // greeted by his G line, which reads "Dear Tom"
+    if (r.at("mcode") != "BAIRT1") continue;  // greeted by his G line, which reads "Tom"
     seen = true;
-    EXPECT_EQ(r.at("f_name"), "Dear Tom");
+    EXPECT_EQ(r.at("f_name"), "Tom");
     EXPECT_EQ(r.at("l_name"), "Baird");
   }
   EXPECT_TRUE(seen);
