@@ -14,6 +14,7 @@
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
 #include "reports/paid_to_date_stats.h"
+#include "reports/rates_paid.h"
 #include "reports/phone_list.h"
 #include "reports/tran_reports.h"
 #include "ui/colours.h"
@@ -76,7 +77,7 @@ std::vector<OutputEntry> tran_entries() {
       {'3', 9, "Print TRANs sub-total report", "REP3", Run(krevrp62)},
       {'4', 12, "Print/Write member statistics    - krevtmm", "REP4", Run(krevsts1)},
       {'5', 14, "Write paid-to-date statistics    - krevtmm", "TXT1", Run(krevsts2)},
-      {'6', 16, "Write rate_pa, tot_paid, etc     - krevtmm", "TXT2", {}},
+      {'6', 16, "Write rate_pa, tot_paid, etc     - krevtmm", "TXT2", Run(krevrp50)},
   };
 }
 
