@@ -203,8 +203,11 @@ bool advise(ui::App& app) {
   return app.vars.text("m_opt") != "X";
 }
 
+// The box over the advice, which stays around it; the advice's choices leave the bottom line.
 void working_box(ui::App& app) {
   const screen::Attr hdg = ui::colours::hdg(app);
+  ui::kr_clrto(app, 7, 17, 14, 66);
+  ui::kr_clrto(app, 24, 0, 24, 79);
   ui::kr_box(app, 7, 17, 14, 66, "", hdg);
   app.scr.say(10, 30, "Working.   ", hdg);
   app.scr.say(11, 30, "Please wait.", hdg);
@@ -227,7 +230,7 @@ void krevsts1(ui::App& app) {
   const std::string comparison = comparison_date(app.vars.text("m_sta_yymd"));
   working_box(app);
   std::vector<StatInput> inputs;
-  if (fs::exists(app.cwd / "krevtrx.dbf") && fs::exists(app.cwd / "krevpa.dbf")) {
+  if (fs::exists(app.cwd / "krevtrx.dbf")) {  // a missing P&R table is waited for by kr_use
     app.tables.select(1);
     table::Table& trx = ui::open_direct(app, "krevtrx alias TRX", false);
     trx.set_order(0);
@@ -297,7 +300,7 @@ void krevsts1(ui::App& app) {
   write_files(app, work,
               {"krevtmm", "Three files written suitable for MailMerge or SpreadSheet ...",
                {"ctry, state, mems_curr, od_1m, od_2_4m,", "od_5_9m, od_tot, mems_tot, od_pcent, mems_new"},
-               "ctry :H=[CTRY] :16, state :H=[STATE] :3, mems_curr :H=[MEMS_CURR] :9, od_1m :H=[OD_1M] :7, "
+               "ctry :H=[CTRY] :16, state :H=[STATE] :5, mems_curr :H=[MEMS_CURR] :9, od_1m :H=[OD_1M] :7, "
                "od_2_4m :H=[OD_2_4M] :7, od_5_9m :H=[OD_5_9M] :7, od_tot :H=[OD_TOT] :7, "
                "mems_tot :H=[MEMS_TOT] :8, od_pcent :H=[OD_PCENT] :8, mems_new :H=[MEMS_NEW] :8",
                kStatsName});

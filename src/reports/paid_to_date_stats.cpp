@@ -140,7 +140,7 @@ void krevsts2(ui::App& app) {
   sheet::write_workbook(app.cwd / "krevtmm.xls", "krevtmm", book);
   output::kr_fb2(app, "krevtmm.txt", "TRANs paid-to-date statistics");
 
-  ui::kr_clrto(app, 1, 0, 23, 78);  // rows 1 to 24
+  ui::kr_clrto(app, 1, 0, 24, 79);
   app.scr.say(7, 7, "Two files written suitable for SpreadSheet ...", hdg);
   app.scr.say(9, 7, "     krevtmm.xls, MS Excel file", hdg);
   app.scr.say(10, 7, "     krevtmm.txt, comma-delimited text file", hdg);
