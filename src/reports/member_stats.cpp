@@ -121,9 +121,11 @@ transactions::Cents rate_as_at(const std::vector<transactions::LiveLine>& lines,
   return rate;
 }
 
-std::vector<StatInput> member_stat_inputs(table::Table& trx, table::Table& pa, const std::string& comparison_yymd) {
+std::vector<StatInput> member_stat_inputs(table::Table& trx, table::Table& pa, const std::string& comparison_yymd,
+                                          const std::function<void()>& each_row) {
   std::vector<StatInput> out;
   for (trx.go_top(); !trx.eof(); trx.skip()) {
+    if (each_row) each_row();
     if (transactions::field_cents(trx, "rate") <= 0) continue;
     const std::string mcode = trx.get("mcode").text(), cat = trx.get("cat").text();
     const bool is_new = rate_as_at(transactions::live_lines(pa, mcode, cat), comparison_yymd) == 0;
@@ -239,10 +241,7 @@ void krevsts1(ui::App& app) {
     table::Table* pa = app.tables.current();
     long progress = 0;
     const long count = static_cast<long>(trx.reccount());
-    ui::kr_pcnt1(app, progress, count, 14, 28);
-    inputs = member_stat_inputs(trx, *pa, comparison);
-    progress = count - 1;
-    ui::kr_pcnt1(app, progress, count, 14, 28);
+    inputs = member_stat_inputs(trx, *pa, comparison, [&] { ui::kr_pcnt1(app, progress, count, 14, 28); });
   }
   const std::vector<StatRow> rows = member_stat_rows(std::move(inputs));
 

@@ -8,6 +8,7 @@
 // and the P&R table for it; krevsts1 is the screen, the print and the write.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,10 @@ transactions::Cents rate_as_at(const std::vector<transactions::LiveLine>& lines,
 // The counted TRANs of TRX (those whose rate is above 0), in its current order from its first
 // record: country, state and status as the TRAN holds them, new when its rate as at
 // COMPARISON_YYMD, read from PA (krevpa with its index; lines with the deletion mark passed
-// over), is 0. TRX is left at its end.
-std::vector<StatInput> member_stat_inputs(table::Table& trx, table::Table& pa, const std::string& comparison_yymd);
+// over), is 0. TRX is left at its end. EACH_ROW, when given, is called once for every row read
+// (the progress display).
+std::vector<StatInput> member_stat_inputs(table::Table& trx, table::Table& pa, const std::string& comparison_yymd,
+                                          const std::function<void()>& each_row = {});
 
 // The printed row (80 columns) of ROW with COUNTRY in the country column: the country (16),
 // the state (or "***" on total rows, and "****************" as the grand total's country), the
