@@ -203,6 +203,48 @@ TEST_F(MemberStatsRun, PrintsStateAndCountryRowsAndWritesTheStateRowsInThreeForm
   EXPECT_EQ(app().tables.find("TRX"), nullptr);  // every table closed
 }
 
+// Enough states to fill more than a page: every page carries the whole head, rows stop ten
+// lines short of the page's end, and the trailer follows the grand total.
+TEST_F(MemberStatsRun, ALongTablePrintsOnPagesEachWithItsHead) {
+  if (!testing::have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  {
+    table::Table tr(folder / "krevtr.dbf", true, "Tr");
+    tr.open_index({folder / "krevtr.idx", ""});
+    tr.zap();
+    for (int i = 1; i <= 90; ++i) {
+      char code[16], state[8];
+      std::snprintf(code, sizeof code, "M%05d", i);
+      std::snprintf(state, sizeof state, "S%02d", i);
+      tr.append({{"mcode", Value(code)}, {"cat", Value("M")}, {"rate", Value(10.0)}, {"per", Value(12)},
+                 {"stat", Value(i % 2 ? "+1" : "-1")}, {"ccode", Value("AU")}, {"state", Value(state)}});
+    }
+  }
+  extract(Kind::tran, "T1");
+  s.keys("{Enter}P{Enter}{Enter}X");
+  auto r = s.run(krevsts1);
+  ASSERT_TRUE(r.finished) << s.dump();
+  const auto pages = testing::pdf_pages(folder / (app().vars.text("m_pr_file") + ".pdf"));
+  ASSERT_GE(pages.size(), 2u);
+  const int lns = static_cast<int>(app().vars.number("m_pr_lns"));
+  size_t state_rows = 0;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    ASSERT_GE(pages[p].size(), 7u);
+    EXPECT_EQ(pages[p][2], "member statistics STAT-date = 31mar14 Monday 20jan14 Page " + std::to_string(p + 1));
+    EXPECT_EQ(pages[p][5], "country state members 1m 2-4m 5-9m total members %age 28feb14");
+    size_t here = 0;
+    for (const std::string& l : pages[p]) here += l.rfind("Australia S", 0) == 0 ? 1 : 0;
+    if (p + 1 < pages.size()) {
+      EXPECT_LE(static_cast<int>(here), lns - 10 - 8 + 1) << "page " << p + 1;
+    }
+    state_rows += here;
+  }
+  EXPECT_EQ(state_rows, 90u);
+  const testing::Page& last = pages.back();
+  EXPECT_NE(std::find(last.begin(), last.end(), "**************** *** 45 45 0 0 45 90 50% 90"), last.end());
+  EXPECT_EQ(last[last.size() - 3], "report-id ....... TR/T1 /REP4 - TRANs member statistics");
+  EXPECT_EQ(text_lines("krevtmm.txt").size(), 90u);
+}
+
 TEST_F(MemberStatsRun, TheAdviceFlashesAStatDateBeforeTheMonthsEndAndXLeaves) {
   struct Case {
     std::string yymd, dmmy;

@@ -6,6 +6,7 @@
 
 #include "platform/os/files.h"
 #include "platform/table/table.h"
+#include "reports/output_menus.h"
 #include "reports/testing.h"
 
 namespace krev::reports {
@@ -121,6 +122,25 @@ TEST_F(PaidToFiles, WritesTheWorksheetAndTextAndLeavesTheTableOfAnEarlierRun) {
             "?\?/|1||||||||||\n"
             "AU/NSW||||||1||1|||\n"
             "US/CA||||||||1|||\n");
+}
+
+// Rows 4, 5 and 6 of the TRAN extract's menu run their outputs.
+TEST_F(PaidToFiles, TheTranMenuRunsTheStatisticsAndTheRatesPaidFile) {
+  define(Kind::tran, "T1", "All", "", "mcode&");
+  ASSERT_GT(extract(Kind::tran, "T1"), 0);
+  struct Case {
+    std::string keys, shown;
+  } cases[] = {{"4X", "Note that STAT-date is currently set to"},
+               {"5{Enter}", "Two files written suitable for SpreadSheet ..."},
+               {"6X", "tot_paid, pmnt_dmy, pmnt_ymd"}};
+  for (const Case& c : cases) {
+    open_as_hub(Kind::tran, "T1");
+    s.keys(c.keys);
+    auto r = s.run(krevrp47);
+    ASSERT_TRUE(r.finished) << c.keys << s.dump();
+    EXPECT_TRUE(s.showed(c.shown)) << c.keys << s.dump();
+    EXPECT_FALSE(s.showed("not available in this version")) << c.keys;
+  }
 }
 
 }  // namespace
