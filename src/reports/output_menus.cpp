@@ -5,6 +5,7 @@
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "reports/changes_directory.h"
+#include "reports/member_stats.h"
 #include "reports/members_cards.h"
 #include "reports/na_detail_report.h"
 #include "reports/report_frame.h"
@@ -13,6 +14,8 @@
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
 #include "reports/notes_report.h"
+#include "reports/paid_to_date_stats.h"
+#include "reports/rates_paid.h"
 #include "reports/phone_list.h"
 #include "reports/pr_reports.h"
 #include "reports/pr_write_files.h"
@@ -76,9 +79,9 @@ std::vector<OutputEntry> tran_entries() {
       {'1', 5, "Print TRANs one-line  report", "REP1", Run(krevrp61)},
       {'2', 7, "Print TRANs five-line report", "REP2", Run(krevrp60)},
       {'3', 9, "Print TRANs sub-total report", "REP3", Run(krevrp62)},
-      {'4', 12, "Print/Write member statistics    - krevtmm", "REP4", {}},
-      {'5', 14, "Write paid-to-date statistics    - krevtmm", "TXT1", {}},
-      {'6', 16, "Write rate_pa, tot_paid, etc     - krevtmm", "TXT2", {}},
+      {'4', 12, "Print/Write member statistics    - krevtmm", "REP4", Run(krevsts1)},
+      {'5', 14, "Write paid-to-date statistics    - krevtmm", "TXT1", Run(krevsts2)},
+      {'6', 16, "Write rate_pa, tot_paid, etc     - krevtmm", "TXT2", Run(krevrp50)},
   };
 }
 

@@ -50,29 +50,33 @@ size_t cut_at(const std::string& text, const std::string& marks) {
 
 }  // namespace
 
-std::optional<LastPayment> last_payment(table::Table& pa, const std::string& mcode, const std::string& cat,
-                                        const std::string& stat_yymd) {
-  const std::string key = mcode + cat;
+std::optional<LastPayment> last_payment_of(const std::vector<PaymentLine>& lines, const std::string& stat_yymd) {
   const std::string stat = trim(stat_yymd);
   std::optional<LastPayment> last;
-  if (!pa.seek(Value(key), true)) {
-    if (pa.eof()) return last;
-  }
-  for (; !pa.eof(); pa.skip()) {
-    if (pa.get("mcode").text() != mcode || pa.get("cat").text() != cat) break;
-    if (pa.deleted()) continue;
-    const std::string eff = pa.get("eff").text();
-    if (eff != "R" && eff != "L") continue;
-    const std::string yymd = pa.get("yymd").text();
-    if (!stat.empty() && yymd > stat) continue;
-    const Cents amt = cents_or_zero(pa, "amt");
-    if (last && last->yymd == yymd) {
-      last->amount += amt;
-    } else {
-      last = LastPayment{amt, yymd, pa.get("via").text()};
-    }
+  for (const PaymentLine& l : lines) {
+    if (l.deleted || (l.eff != 'R' && l.eff != 'L')) continue;
+    if (trim(l.yymd).empty() || (!stat.empty() && l.yymd > stat)) continue;
+    if (!last || l.yymd > last->yymd) last = LastPayment{0, l.yymd, l.via};
+    if (l.yymd == last->yymd) last->amount += l.amt;
   }
   return last;
+}
+
+std::optional<LastPayment> last_payment(table::Table& pa, const std::string& mcode, const std::string& cat,
+                                        const std::string& stat_yymd) {
+  std::vector<PaymentLine> lines;
+  const bool hid = pa.hide_deleted();
+  pa.set_hide_deleted(false);
+  if (pa.seek(Value(mcode + cat), true) || !pa.eof()) {
+    for (; !pa.eof(); pa.skip()) {
+      if (pa.get("mcode").text() != mcode || pa.get("cat").text() != cat) break;
+      const std::string eff = pa.get("eff").text();
+      lines.push_back({pa.get("yymd").text(), eff.empty() ? ' ' : eff[0], cents_or_zero(pa, "amt"),
+                       pa.get("via").text(), pa.deleted()});
+    }
+  }
+  pa.set_hide_deleted(hid);
+  return last_payment_of(lines, stat_yymd);
 }
 
 Cents monthly_rate(Cents rate, int per) {

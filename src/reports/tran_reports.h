@@ -36,8 +36,23 @@ struct LastPayment {
   std::string yymd, via;
 };
 
-// Reads PA (krevpa in its index order) for MCODE and CAT (as stored, padded). Lines with the
-// deletion mark and lines dated after STAT_YYMD (when not blank) are left out.
+// One P&R line as the last payment reads it, in the P&R index order (date order).
+struct PaymentLine {
+  std::string yymd;  // yyyymmdd
+  char eff = ' ';
+  Cents amt = 0;
+  std::string via;
+  bool deleted = false;  // carries the deletion mark
+};
+
+// The one rule of the last payment, used by every report and file that shows it: among LINES
+// (in index order), the payment lines (effect R or L) without the deletion mark, dated (not
+// blank) and on or before STAT_YYMD (any date when STAT_YYMD is blank); the latest date among
+// them, the sum of that date's amounts and the payer of the first of them in index order.
+std::optional<LastPayment> last_payment_of(const std::vector<PaymentLine>& lines, const std::string& stat_yymd);
+
+// The same over PA (krevpa in its index order) for MCODE and CAT (as stored, padded): reads the
+// TRAN's lines, marked ones included, and applies last_payment_of. PA is left after them.
 std::optional<LastPayment> last_payment(table::Table& pa, const std::string& mcode, const std::string& cat,
                                         const std::string& stat_yymd);
 

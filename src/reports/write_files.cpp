@@ -6,6 +6,7 @@
 #include "names/name_tables.h"
 #include "output/catalogue.h"
 #include "reports/report_frame.h"
+#include "reports/tran_reports.h"
 #include "platform/value/date_forms.h"
 #include "transactions/records.h"
 #include "transactions/tran_table.h"
@@ -197,17 +198,11 @@ std::vector<std::pair<std::string, Value>> comms_row(const Vars& vars, const nam
 
 LastPaymentOfDate last_payment_of_lines(const std::vector<std::pair<std::string, char>>& lines,
                          const std::vector<std::int64_t>& amounts, const std::string& stat_yymd) {
-  LastPaymentOfDate p;
-  for (size_t i = 0; i < lines.size() && i < amounts.size(); ++i) {
-    const auto& [yymd, eff] = lines[i];
-    if ((eff != 'R' && eff != 'L') || trim(yymd).empty() || yymd > stat_yymd) continue;
-    if (yymd > p.yymd) {
-      p.yymd = yymd;
-      p.cents = 0;
-    }
-    if (yymd == p.yymd) p.cents += amounts[i];
-  }
-  return p;
+  std::vector<PaymentLine> of;
+  for (size_t i = 0; i < lines.size() && i < amounts.size(); ++i)
+    of.push_back({lines[i].first, lines[i].second, amounts[i], "", false});
+  const std::optional<LastPayment> last = last_payment_of(of, stat_yymd);
+  return last ? LastPaymentOfDate{last->yymd, last->amount} : LastPaymentOfDate{};
 }
 
 std::string dash_dmy(const Vars& vars, const std::string& yymd) {
@@ -321,13 +316,8 @@ void krevrp30(ui::App& app) {
           if (cat == ' ' || !tr) continue;
           const std::string key = pad_right(rec.mcode, 6) + cat;
           if (!tr->seek(Value(key)) || tr->current_key().substr(0, 7) != key) continue;
-          std::vector<std::pair<std::string, char>> lines;
-          std::vector<std::int64_t> amounts;
-          for (const transactions::LiveLine& l : transactions::live_lines(*pa, rec.mcode, std::string(1, cat))) {
-            lines.emplace_back(l.line.yymd, l.line.eff);
-            amounts.push_back(l.line.amt);
-          }
-          const LastPaymentOfDate last = last_payment_of_lines(lines, amounts, stat);
+          const std::optional<LastPayment> paid = last_payment(*pa, pad_right(rec.mcode, 6), std::string(1, cat), stat);
+          const LastPaymentOfDate last = paid ? LastPaymentOfDate{paid->yymd, paid->amount} : LastPaymentOfDate{};
           row.emplace_back("catname" + n, win(transactions::category_name(v.text("m_cats"), cat)));
           row.emplace_back("rate" + n, money(transactions::field_cents(*tr, "rate")));
           row.emplace_back("per" + n, tr->get("per"));

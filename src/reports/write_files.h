@@ -90,9 +90,10 @@ std::vector<std::pair<std::string, Value>> comms_row(const Vars& vars, const nam
                                                      const MailMergeBlock& block,
                                                      const std::string& greeting);
 
-// The last payment of a TRAN from its live P&R lines (lines marked for deletion never count):
-// among the R and L lines dated on or before STAT_YYMD, the latest date and the sum of the
-// amounts of the lines of that date. Blank date and 0 when there is none.
+// The last payment (the one rule of tran_reports.h, last_payment_of) of P&R lines gathered by
+// the caller, none of them marked for deletion: among the R and L lines dated on or before
+// STAT_YYMD, the latest date and the sum of the amounts of the lines of that date. Blank date
+// and 0 when there is none.
 struct LastPaymentOfDate {
   std::string yymd;
   std::int64_t cents = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/os/files.h"
+#include "platform/sheet/code_page.h"
 #include "platform/value/text.h"
 
 namespace krev::sheet {
@@ -49,20 +50,19 @@ Out cell_head(int row, int col) {
   return o;
 }
 
-void label(Out& out, int row, int col, const std::string& text) {
-  std::string t = rtrim(text);
+void label(Out& out, int row, int col, const std::string& text, uint16_t codepage) {
+  const std::string t = cell_bytes(text, codepage);
   if (t.empty()) return;
-  if (t.size() > 255) t.resize(255);
   Out o = cell_head(row, col);
   o.u8(static_cast<uint8_t>(t.size()));
   o.bytes(t);
   out.record(kLabel, o);
 }
 
-void value_cell(Out& out, int row, int col, const Value& v) {
+void value_cell(Out& out, int row, int col, const Value& v, uint16_t codepage) {
   switch (v.type()) {
     case 'C':
-      label(out, row, col, v.text());
+      label(out, row, col, v.text(), codepage);
       break;
     case 'N': {
       Out o = cell_head(row, col);
@@ -71,7 +71,7 @@ void value_cell(Out& out, int row, int col, const Value& v) {
       break;
     }
     case 'D':
-      if (!v.date().blank()) label(out, row, col, v.date().yyyymmdd());
+      if (!v.date().blank()) label(out, row, col, v.date().yyyymmdd(), codepage);
       break;
     case 'L': {
       Out o = cell_head(row, col);
@@ -105,7 +105,7 @@ std::string biff2_bytes(const Sheet& sheet) {
   bof.u16(0x0010);  // a worksheet
   out.record(kBof, bof);
   Out cp;
-  cp.u16(sheet.codepage);
+  cp.u16(declared_code_page(sheet.codepage));
   out.record(kCodepage, cp);
   Out dim;
   dim.u16(0);
@@ -122,10 +122,10 @@ std::string biff2_bytes(const Sheet& sheet) {
     out.record(kColWidth, w);
   }
   for (size_t c = 0; c < sheet.header.size(); ++c)
-    label(out, 0, static_cast<int>(c), sheet.header[c]);
+    label(out, 0, static_cast<int>(c), sheet.header[c], sheet.codepage);
   for (size_t r = 0; r < sheet.rows.size(); ++r)
     for (size_t c = 0; c < sheet.rows[r].size(); ++c)
-      value_cell(out, static_cast<int>(first + r), static_cast<int>(c), sheet.rows[r][c]);
+      value_cell(out, static_cast<int>(first + r), static_cast<int>(c), sheet.rows[r][c], sheet.codepage);
   out.record(kEof, Out{});
   return out.str();
 }

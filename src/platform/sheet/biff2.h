@@ -3,8 +3,10 @@
 //
 // The file is a plain stream of records (no compound document): a BOF record for a worksheet,
 // the code page of the texts, the sheet's dimensions and column widths, one cell record per
-// value that is not blank, and EOF. Texts are written as LABEL cells of their bytes as given
-// (trailing blanks removed, cut at 255 bytes, the most a cell holds); numbers as NUMBER cells
+// value that is not blank, and EOF. Texts are written as LABEL cells (trailing blanks removed,
+// cut at 255 bytes, the most a cell holds): texts in code page 437 converted to 1252 by the
+// conversion both writers share (code_page.h), texts in another code page as given, that code
+// page declared; numbers as NUMBER cells
 // (IEEE doubles); logicals as BOOLERR cells; dates as text yyyymmdd, as the comma-delimited
 // text has them. Blank texts, blank dates and undefined values leave their cell empty. Row 0
 // holds the column names when any are given; the value rows follow.
@@ -33,7 +35,10 @@ struct Sheet {
   std::vector<std::string> header;         // the first row; none when empty
   std::vector<std::vector<Value>> rows;    // the value rows, each up to kMaxColumns values
   std::vector<int> widths;                 // column widths in characters (optional, per column)
-  uint16_t codepage = 1252;                // the code page the texts' bytes are in
+  // The code page the texts' bytes are in: 1252 (the default, texts already in the Windows
+  // form, as the write files' translated columns are) written as given; 437 (as the tables hold
+  // them) converted to 1252.
+  uint16_t codepage = 1252;
 };
 
 // The bytes of SHEET as an Excel 2 worksheet. Throws SheetError.

@@ -1,4 +1,5 @@
 #include "platform/sheet/biff2.h"
+#include "platform/sheet/code_page.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -109,6 +110,20 @@ TEST(Biff2, TheLargestSheetIsWrittenAndALargerOneRefused) {
   EXPECT_THROW(biff2_bytes(wide), SheetError);
   wide.rows[0].pop_back();
   EXPECT_NO_THROW(biff2_bytes(wide));
+}
+
+// Texts as the tables hold them (code page 437) go through the conversion the Excel 5 writer
+// uses too; texts already in the Windows form are written as given.
+TEST(Biff2, TextsOfCodePage437AreConvertedLikeTheExcel5Writer) {
+  TempDir dir;
+  Sheet s;
+  s.header = {"na\x84me"};
+  s.rows = {{Value(std::string("Ren\x82" "e")), Value(std::string("\x9C" "5 \xC4"))}};
+  s.codepage = 437;
+  write_biff2(dir / "dos.xls", s);
+  EXPECT_EQ(read_back(dir / "dos.xls"), "2 2\n0,0,t:na\xc3\xa4me\n1,0,t:Ren\xc3\xa9" "e\n1,1,t:\xc2\xa3" "5 ?\n");
+  EXPECT_EQ(cell_bytes(std::string("Ren\x82" "e  "), kCp437), to_cp1252("Ren\x82" "e"));
+  EXPECT_EQ(cell_bytes(std::string("Ren\xe9" "e  "), kCp1252), "Ren\xe9" "e");
 }
 
 TEST(Biff2, TheStreamOpensWithAWorksheetBofAndEndsWithEof) {

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "platform/os/files.h"
-#include "platform/screen/cp437.h"
 #include "platform/value/text.h"
 
 namespace krev::sheet {
@@ -61,12 +60,6 @@ std::string xf(bool style) {
   return b;
 }
 
-std::string cell_text(const std::string& cp437) {
-  std::string t = to_cp1252(rtrim(cp437));
-  if (t.size() > 255) t.resize(255);
-  return t;
-}
-
 std::string stream_bytes(const std::string& sheet_name, const std::vector<Row>& rows) {
   size_t columns = 0;
   for (const Row& r : rows) columns = std::max(columns, r.size());
@@ -77,7 +70,7 @@ std::string stream_bytes(const std::string& sheet_name, const std::vector<Row>& 
   record(globals, 0x0809, bof(0x0005));
   {
     std::string cp;
-    put16(cp, 1252);
+    put16(cp, declared_code_page(kCp437));
     record(globals, 0x0042, cp);
   }
   {
@@ -125,7 +118,7 @@ std::string stream_bytes(const std::string& sheet_name, const std::vector<Row>& 
   }
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < rows[r].size(); ++c) {
-      const std::string t = cell_text(rows[r][c]);
+      const std::string t = cell_bytes(rows[r][c], kCp437);
       if (t.empty()) continue;
       std::string l;
       put16(l, static_cast<uint32_t>(r));
@@ -174,26 +167,6 @@ std::string dir_entry(const std::u16string& name, uint8_t type, uint32_t child, 
 }
 
 }  // namespace
-
-std::string to_cp1252(const std::string& text) {
-  // Code points that 1252 places in 0x80-0x9F.
-  static const char32_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char b : text) {
-    if (b < 0x80) { out.push_back(static_cast<char>(b)); continue; }
-    const char32_t u = cp437::to_unicode(b);
-    if (u >= 0xA0 && u <= 0xFF) { out.push_back(static_cast<char>(u)); continue; }
-    char c = '?';
-    for (int i = 0; i < 32; ++i)
-      if (high[i] == u && u != 0) c = static_cast<char>(0x80 + i);
-    out.push_back(c);
-  }
-  return out;
-}
 
 std::string workbook_bytes(const std::string& sheet_name, const std::vector<Row>& rows) {
   std::string book = stream_bytes(sheet_name, rows);

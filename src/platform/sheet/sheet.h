@@ -4,7 +4,8 @@
 //
 // Contract:
 // - Cells are texts in code page 437, as the tables hold them; they are written in the Windows
-//   Western code page (1252). A character that page lacks is written as "?".
+//   Western code page (1252) by the conversion of code_page.h. A character that page lacks is
+//   written as "?".
 // - A cell keeps at most 255 characters (the limit of a text cell of this form); trailing
 //   blanks are removed. An empty cell is left out of the sheet.
 // - At most 16384 rows and 256 columns; more is refused with std::invalid_argument before
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/sheet/code_page.h"  // to_cp1252, the conversion both writers share
 
 namespace krev::sheet {
 
@@ -26,8 +29,5 @@ std::string workbook_bytes(const std::string& sheet_name, const std::vector<Row>
 // Writes workbook_bytes to PATH.
 void write_workbook(const std::filesystem::path& path, const std::string& sheet_name,
                     const std::vector<Row>& rows);
-
-// The text of code page 437 TEXT in code page 1252 ("?" for what 1252 lacks).
-std::string to_cp1252(const std::string& text);
 
 }  // namespace krev::sheet
