@@ -5,6 +5,7 @@
 #include "platform/table/table.h"
 #include "platform/value/text.h"
 #include "reports/changes_directory.h"
+#include "reports/mailing_house.h"
 #include "reports/members_cards.h"
 #include "reports/na_detail_report.h"
 #include "reports/report_frame.h"
@@ -57,7 +58,7 @@ std::vector<OutputEntry> na_entries() {
       {'K', 11, "Print N&A members' cards", "REP8", Run(krevrp26)},
       {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", Run(krevrp30)},
       {'B', 13, "Write N&A+COMMs for MailMerge - krevnmm", "TXT2", Run(krevrp37)},
-      {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", {}},
+      {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", Run(krevrp38)},
       {'D', 15, "Write Krev2Web \"subscribers\"  - krevK2W1", "TXT4", {}},
       {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", {}},
       {'F', 18, "Bulk delete N&As (set AOK to D)", "BLK1", {}},
