@@ -35,7 +35,7 @@ table::Structure label_rows_structure() {
 }
 
 table::Structure label_sheets_structure() {
-  return {{"ID", 'C', 8, 0},      {"DESC", 'C', 36, 0},    {"MATRIX", 'C', 6, 0}, {"WIDE_MM", 'N', 6, 1},
+  return {{"ID", 'C', 8, 0},      {"DESC", 'C', 28, 0},    {"MATRIX", 'C', 6, 0}, {"WIDE_MM", 'N', 6, 1},
           {"DEEP_MM", 'N', 6, 1}, {"WIDE_IN", 'N', 6, 2}, {"DEEP_IN", 'N', 6, 2}};
 }
 
@@ -190,12 +190,19 @@ std::unique_ptr<table::Table> open_label_rows(const fs::path& home) {
   if (auto found = os::find_nocase(home, "kr_lab01.dbf")) p = *found;
   bool make = !fs::exists(p);
   if (!make) {
-    table::Table probe(p, true, "lab");
-    const table::Structure want = label_rows_structure();
-    const table::Structure& have = probe.fields();
-    make = have.size() != want.size();
-    for (size_t i = 0; !make && i < want.size(); ++i)
-      make = !equals_ascii_nocase(have[i].name, want[i].name) || have[i].len < want[i].len || have[i].type != 'C';
+    // The table only ever holds the last run's rows: one that is damaged or of another layout
+    // is made anew; one that another user holds is not touched.
+    try {
+      table::Table probe(p, true, "lab");
+      const table::Structure want = label_rows_structure();
+      const table::Structure& have = probe.fields();
+      make = have.size() != want.size();
+      for (size_t i = 0; !make && i < want.size(); ++i)
+        make = !equals_ascii_nocase(have[i].name, want[i].name) || have[i].len < want[i].len || have[i].type != 'C';
+    } catch (const table::TableError& e) {
+      if (e.kind() != ErrorKind::damaged) throw;
+      make = true;
+    }
   }
   if (make) {
     const fs::path tmp = home / "kr_lab01~new.dbf";
@@ -266,25 +273,7 @@ bool krevrp11(ui::App& app) {
   app.scr.say(15, 5, "Labels/COPIES/N&A option ?..................           A-D", hdg);
   show_sheet(app);
 
-  // First read: the label form.
-  std::string id = text_setting(v, "m_lab_lbx");
-  if (trim(id).empty()) id = "kr_lab01";
-  id = pad_right(rtrim(id), std::max<size_t>(8, rtrim(id).size()));
-  {
-    ui::Form form(app);
-    form.text(3, 50, id, static_cast<int>(id.size())).name("m_lab_lbx").check([&] {
-      if (ui::check_exempt(app)) return ui::kr_pg(app, true);
-      const bool ok = label_form_file(app.home, id).has_value();
-      if (!ok) ui::kr_mnu(app, 24, 0, "", "", " No label form " + trim(id) + ".lbx in the home folder.", 0);
-      return ui::kr_pg(app, ok);
-    });
-    if (ui::kr_read(app, form) == ui::ReadEnd::escape) return false;
-  }
-  v.set("m_lab_lbx", trim(id));
-  take_sheet(app, trim(id));
-  show_sheet(app);
-
-  // Second read: the five options.
+  // The five options of the second read, shown while the form is chosen on the first.
   const std::string old_homes = text_setting(v, "m_homes"), old_pdiv = text_setting(v, "m_lab_pdiv"),
                     old_sta = text_setting(v, "m_lab_sta"), old_cop = text_setting(v, "m_lab_cop");
   const Value old_bill = v.get("m_min_bill");
@@ -305,6 +294,27 @@ bool krevrp11(ui::App& app) {
   form.text(15, 50, option, 1).name("m_lab_cop").capitals().check([&] {
     return ui::kr_valid(app, copies_option_ok(cats, option));
   });
+  // First read: the label form.
+  std::string id = text_setting(v, "m_lab_lbx");
+  if (trim(id).empty()) id = "kr_lab01";
+  id = pad_right(rtrim(id), std::max<size_t>(8, rtrim(id).size()));
+  form.show();
+  {
+    ui::Form first(app);
+    first.text(3, 50, id, static_cast<int>(id.size())).name("m_lab_lbx").picture("@K").check([&] {
+      if (ui::check_exempt(app)) return ui::kr_pg(app, true);
+      const bool ok = label_form_file(app.home, id).has_value();
+      if (!ok) ui::kr_mnu(app, 24, 0, "", "", " No label form " + trim(id) + ".lbx in the home folder.", 0);
+      return ui::kr_pg(app, ok);
+    });
+    if (ui::kr_read(app, first) == ui::ReadEnd::escape) return false;
+  }
+
+  v.set("m_lab_lbx", trim(id));
+  take_sheet(app, trim(id));
+  show_sheet(app);
+
+  // Second read: the five options.
   if (ui::kr_read(app, form) == ui::ReadEnd::escape) {
     v.set("m_homes", old_homes);
     v.set("m_lab_pdiv", old_pdiv);

@@ -278,6 +278,29 @@ TEST_F(LabelsTest, ARunThatCannotBePrintedSaysSoAndIsNotReportedDone) {
   EXPECT_EQ(label_rows().size(), 3u) << "the rows stay in kr_lab01";
 }
 
+// kr_lab01 holds only the last run's rows: a damaged one, or one of another layout, is made anew.
+TEST_F(LabelsTest, ADamagedOrOldLabelRowsTableIsMadeAnew) {
+  members({member("SMITJ1", "John SMITH", {{"addr1", "1 Main Rd"}})});
+  trans({});
+  define(Kind::na, "ONE", "One", "", "mcode&");
+  ASSERT_EQ(extract(Kind::na, "ONE"), 1);
+  for (int damaged = 0; damaged < 2; ++damaged) {
+    if (damaged) {
+      os::write_atomic(s.home() / "kr_lab01.dbf", "garbage");
+    } else {
+      fs::remove(s.home() / "kr_lab01.dbf");
+      table::DbfFile::create(s.home() / "kr_lab01.dbf", {{"NADDR1", 'C', 25, 0}});
+    }
+    open_as_hub(Kind::na, "ONE");
+    s.keys(options("N", "", "0", "A") + "{Esc}{Enter}");
+    auto r = s.run(krevrp10);
+    ASSERT_TRUE(r.finished) << s.dump();
+    const auto rows = label_rows();
+    ASSERT_EQ(rows.size(), 3u) << damaged;
+    EXPECT_EQ(rows[1], "||||John SMITH|1 Main Rd|||||");
+  }
+}
+
 TEST_F(LabelsTest, StandInRowsOfAnExtractOfTheTranExtractGetNoLabelAndAreListed) {
   members({member("SMITJ1", "John SMITH", {{"addr1", "1 Main Rd"}}),
            member("JONEA1", "Ann JONES", {{"aok", "D"}, {"addr1", "3 Back Ln"}})});
