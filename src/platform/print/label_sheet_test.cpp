@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <regex>
 
 #include "platform/value/text.h"
@@ -113,6 +114,39 @@ TEST(LabelForm, RefusesWhatItCannotPrint) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
+}
+
+// A form file is text that a user may edit: whatever it holds, reading it either gives a form
+// whose labels stand on the paper or fails with PrintError.
+TEST(LabelForm, DamagedFormsAreRefusedNeverMisread) {
+  std::mt19937 rng(27);
+  const std::string good = kTwoByEight;
+  const std::string bytes = "0123456789 x.-#\n\tAZaz\xff";
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string t = good;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = rng() % t.size();
+      switch (rng() % 3) {
+        case 0: t[at] = bytes[rng() % bytes.size()]; break;
+        case 1: t.erase(at, 1 + rng() % 8); break;
+        default: t.insert(at, 1, bytes[rng() % bytes.size()]); break;
+      }
+      if (t.empty()) t = "x";
+    }
+    try {
+      const LabelForm f = parse_label_form(t);
+      ++accepted;
+      EXPECT_LE(f.left + (f.across - 1) * f.pitch_x + f.label_w, f.page_w + 0.5) << t;
+      EXPECT_LE(f.top + (f.down - 1) * f.pitch_y + f.label_h, f.page_h + 0.5) << t;
+      EXPECT_FALSE(f.fields.empty());
+      const LabelLayout l = lay_out_labels(f, {{{"naddr1", "x"}}});
+      EXPECT_GT(l.line_pt, 0) << t;
+    } catch (const PrintError&) {
+    }
+  }
+  EXPECT_GT(accepted, 0) << "some edits (in comments, in blanks) leave a good form";
 }
 
 TEST(LabelLayout, LabelsFillASheetAcrossThenDownThenTheNextSheet) {
