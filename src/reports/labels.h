@@ -69,7 +69,8 @@ std::pair<std::string, std::string> bill_line(const LabelCategory& c, long min_b
 // postal division PDIV that is not blank and not the country code CCODE itself, the division
 // stands at positions 27 to 30 of the block's last row (of a new row after it when that row is
 // not the country row and is longer than 23 characters); then, while the rows are more than 7,
-// the last person row is dropped. Lines past the block's end are empty.
+// the last person row is dropped. Each line is right-trimmed; lines past the block's end are
+// empty.
 std::array<std::string, 7> label_lines(names::AddressBlock block, const std::string& pdiv,
                                        const std::string& ccode, bool show_pdiv);
 
