@@ -6,6 +6,8 @@
 #include "platform/value/text.h"
 #include "reports/changes_directory.h"
 #include "reports/member_stats.h"
+#include "reports/labels.h"
+#include "reports/mailing_house.h"
 #include "reports/members_cards.h"
 #include "reports/na_detail_report.h"
 #include "reports/report_frame.h"
@@ -60,11 +62,11 @@ std::vector<OutputEntry> na_entries() {
       {'4', 7, "Print N&A phone list", "REP5", Run(krevrp23)},
       {'J', 8, "Print N&A \"changes from\" report", "REP7", Run(krevrp36)},
       {'5', 9, "Print Labels/COPIES/N&A PDIV report", "REP6", Run(krevrp21)},
-      {'6', 10, "Print Labels", "LAB1", {}},
+      {'6', 10, "Print Labels", "LAB1", Run(krevrp10)},
       {'K', 11, "Print N&A members' cards", "REP8", Run(krevrp26)},
       {'A', 12, "Write N&A+TRANs for MailMerge - krevnmm", "TXT1", Run(krevrp30)},
       {'B', 13, "Write N&A+COMMs for MailMerge - krevnmm", "TXT2", Run(krevrp37)},
-      {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", {}},
+      {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", Run(krevrp38)},
       {'D', 15, "Write Krev2Web \"subscribers\"  - krevK2W1", "TXT4", Run(kr_k2w1)},
       {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", Run(kr_k2w2)},
       {'F', 18, "Bulk delete N&As (set AOK to D)", "BLK1", {}},

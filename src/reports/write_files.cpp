@@ -236,10 +236,6 @@ table::Structure trans_layout() {
   return s;
 }
 
-namespace {
-
-// The category letters check: each given letter one of the nine, none twice; closed up to the
-// left and padded to two characters.
 ui::Verdict vet_stas(ui::App& app, std::string& field) {
   if (ui::check_exempt(app)) return ui::kr_pg(app, true);
   std::string out;
@@ -251,6 +247,8 @@ ui::Verdict vet_stas(ui::App& app, std::string& field) {
   field = pad_right(out, 2);
   return ui::kr_pg(app, true);
 }
+
+namespace {
 
 Value money(std::int64_t cents) { return Value(static_cast<double>(cents) / 100.0); }
 

@@ -23,6 +23,7 @@
 #include "platform/table/table.h"
 #include "platform/value/vars.h"
 #include "ui/app.h"
+#include "ui/fields.h"
 
 namespace krev::reports {
 
@@ -106,6 +107,11 @@ std::string dash_dmy(const Vars& vars, const std::string& yymd);
 
 // The 35 fields of the N&A+TRANs mail-merge file.
 table::Structure trans_layout();
+
+// The category letters check of the mail-merge, mailing-house and label screens (vet_stas): each
+// letter given one of the nine categories, none twice; passes at once after Esc, F1 or F2. What
+// passes is closed up to the left and padded to two characters.
+ui::Verdict vet_stas(ui::App& app, std::string& field);
 
 // "N&A+TRANs for MailMerge": asks for the countries not to name (m_homes) and the one or two
 // categories (m_txt_sta), and writes krevnmm from the N&A extract open in work area 1.

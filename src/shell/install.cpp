@@ -9,6 +9,7 @@
 #include "platform/settings/mem_file.h"
 #include "platform/value/text.h"
 #include "reference/reference_tables.h"
+#include "reports/labels.h"
 #include "shell/drives.h"
 #include "shell/settings.h"
 #include "shell/skeleton.h"
@@ -153,6 +154,7 @@ int install_home(const fs::path& dir, const fs::path& data_dir, std::string& mes
   const Step steps[] = {
       {"the reference tables", [&] { reference::install_reference_tables(dir, data_dir); }},
       {"the catalogue", [&] { output::install_catalogue(dir, data_dir); }},
+      {"the label forms", [&] { reports::install_label_forms(dir, data_dir); }},
       {"the drive map", [&] { install_drive_map(dir); }},
       {"the skeleton of a new data folder", [&] { install_skeleton(dir, data_dir / "skeleton"); }},
       {"the help texts", [&] { ui::install_help(dir, data_dir); }},
