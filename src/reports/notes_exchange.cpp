@@ -82,7 +82,7 @@ std::vector<std::vector<Value>> NotesExchange::sheet_rows(ui::App& app) {
 }
 
 bool NotesExchange::changed(const SheetRow& row) const {
-  return lower(trim(row.at(kNewDmy))) != trim(row.at(kDmy)) || row.at(kNewNote) != row.at(kNote);
+  return lower(trim(row.at(kNewDmy))) != lower(trim(row.at(kDmy))) || row.at(kNewNote) != row.at(kNote);
 }
 
 ExchangeOutcome NotesExchange::apply(ui::App& app, const std::vector<SheetRow>& rows) {
