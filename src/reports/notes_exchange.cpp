@@ -147,7 +147,7 @@ ExchangeOutcome NotesExchange::apply(ui::App& app, const std::vector<SheetRow>& 
       }
       const std::string key = new_dmy.size() == 7 ? krevyymd(app.vars, Value(new_dmy)) : std::string();
       if (is_blank(key)) {
-        pass("\"" + row.at(kNewDmy) + "\" is no date (type it as ddmmmyy, like 15mar14)");
+        pass("\"" + trim(row.typed.at(kNewDmy)) + "\" is no date (type it as ddmmmyy, like 15mar14)");
         continue;
       }
       dmy = new_dmy;

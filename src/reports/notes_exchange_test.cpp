@@ -124,7 +124,7 @@ TEST_F(NotesExchangeTest, ChangedRowsApplyAndTheRestAreCountedAndListed) {
   EXPECT_TRUE(s.showed("5 rows applied, 4 rows passed over, 1 row without a change.")) << s.dump();
   for (const char* line :
        {"JONEA1 08jul13", "no such note now (changed or deleted after the sheet was written)", "GONEG1 10oct13",
-        "\"15/03/2\" is no date (type it as ddmmmyy, like 15mar14)", "NOMEM1 11nov13",
+        "\"15/03/2014\" is no date (type it as ddmmmyy, like 15mar14)", "NOMEM1 11nov13",
         "a note may not begin with \"patron\"", "SMITJ1 01mar13",
         "the note holds a double quote, which the sheet leaves out:", "text on the notes screen"})
     EXPECT_TRUE(s.showed(line)) << line;

@@ -145,6 +145,7 @@ std::vector<SheetRow> read_sheet_text(const std::string& text, const std::vector
     r.line = line;
     for (size_t c = 0; c < columns.size(); ++c) {
       std::string v = c < values.size() ? values[c] : std::string();
+      r.typed.push_back(v);
       if (v.size() > static_cast<size_t>(columns[c].width)) v.resize(static_cast<size_t>(columns[c].width));
       r.values.push_back(rtrim(v));
     }
@@ -323,6 +324,7 @@ class ExchangeScreen {
     app_.scr.say(9, 19, "2", xls_ ? nor : hdg);
     app_.scr.say(9, 20, "  Open    " + xls + " with Excel", nor);
     app_.scr.say(9, 55, "in " + folder_text(app_, 22), hdg);
+    if (folder_text(app_, 1000).size() > 22) app_.scr.say(13, 1, cont + "folder  " + folder_text(app_, 50), hdg);
     app_.scr.say(10, 1, cont + "change  " + t_.change, nor);
     app_.scr.say(11, 1, cont + "save-as " + csv, nor);
     app_.scr.say(11, 55, "comma-delimited ", hdg);

@@ -54,6 +54,7 @@ struct SheetColumn {
 struct SheetRow {
   long line = 0;
   std::vector<std::string> values;
+  std::vector<std::string> typed;  // the same as the text holds them, uncut (for messages)
   const std::string& at(size_t column) const { return values.at(column); }
 };
 

@@ -68,7 +68,9 @@ TEST(SheetText, AmountsAsSpreadsheetsWriteThem) {
   for (const Case& c : cases) {
     long long cents = 0;
     EXPECT_EQ(parse_amount_cents(c.text, cents), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(cents, c.cents) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(cents, c.cents) << c.text;
+    }
   }
 }
 

@@ -105,7 +105,7 @@ ExchangeOutcome SubExchange::apply(ui::App& app, const std::vector<SheetRow>& ro
   // What each row changes: the line found, or why it finds none. The lines move to their new key
   // as the rows are taken in file order; with CHANGE_FROZEN false a frozen line stays where it is.
   struct Step {
-    const SheetRow* row;
+    const SheetRow* row = nullptr;
     uint32_t recno = 0;
     std::string sub;
     bool frozen = false;
@@ -116,10 +116,11 @@ ExchangeOutcome SubExchange::apply(ui::App& app, const std::vector<SheetRow>& ro
     std::vector<Step> steps;
     for (const SheetRow& row : rows) {
       if (!changed(row)) continue;
-      Step s{&row};
+      Step s;
+      s.row = &row;
       long long cents = 0;
       if (!parse_amount_cents(row.at(kAmt), cents)) {
-        s.reason = "the amount \"" + row.at(kAmt) + "\" is no amount";
+        s.reason = "the amount \"" + trim(row.typed.at(kAmt)) + "\" is no amount";
         steps.push_back(s);
         continue;
       }
