@@ -139,6 +139,32 @@ TEST_F(PhoneExchangeTest, TheScreenNoticesTheSavedTextWithinASecondAndOffersStep
   EXPECT_EQ(s.cell(15, 19).attr, ui::colours::nor(app()));
 }
 
+TEST_F(PhoneExchangeTest, AnNaTableInUseChangesNothingAndKeepsTheText) {
+  std::shared_ptr<table::Table> other;
+  auto r = run("1{NoKey}3{Enter}X", [&](Cells& c) {
+    c[1][kNew] = "F9555 1111";
+    other = std::make_shared<table::Table>(folder / "krevN&A.dbf", true, "Other");  // another user
+  });
+  ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_TRUE(s.showed("Nothing was")) << s.dump();  // in the error pop-up
+  other.reset();
+  EXPECT_EQ(rtrim(na("SMITJ1").comm[0]), "A9555 1111");
+  EXPECT_TRUE(fs::exists(folder / "krevtel.csv"));
+  EXPECT_TRUE(fs::exists(folder / "krevtel.xls"));
+}
+
+TEST_F(PhoneExchangeTest, XSpaceEnterAndEscLeaveAndOtherKeysRingTheBell) {
+  for (const char* keys : {"X", "x", "{Space}", "{Enter}", "{Esc}", "3Q9X"}) {
+    extract(Kind::na, "TST");
+    s.keys(std::string("G") + keys);
+    const int bells = s.bells();
+    auto r = s.run(krevrp07);
+    ASSERT_TRUE(r.finished) << keys << s.dump();
+    // 3 without the text, Q and 9 are refused.
+    EXPECT_EQ(s.bells() - bells, std::string(keys) == "3Q9X" ? 3 : 0) << keys;
+  }
+}
+
 TEST_F(PhoneExchangeTest, OptionFourLeavesForThePhoneStandardisingOfTheNaTable) {
   s.keys("G4");
   auto r = s.run(krevrp07);
