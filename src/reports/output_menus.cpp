@@ -4,6 +4,7 @@
 
 #include "platform/table/table.h"
 #include "platform/value/text.h"
+#include "reports/bulk_delete.h"
 #include "reports/changes_directory.h"
 #include "reports/member_stats.h"
 #include "reports/labels.h"
@@ -15,12 +16,15 @@
 #include "reports/na_oneline_reports.h"
 #include "reports/na_subtotal_reports.h"
 #include "reports/na_views.h"
+#include "reports/notes_exchange.h"
 #include "reports/notes_report.h"
 #include "reports/paid_to_date_stats.h"
-#include "reports/rates_paid.h"
+#include "reports/phone_exchange.h"
 #include "reports/phone_list.h"
 #include "reports/pr_reports.h"
 #include "reports/pr_write_files.h"
+#include "reports/rates_paid.h"
+#include "reports/sub_exchange.h"
 #include "reports/tran_reports.h"
 #include "reports/website_files.h"
 #include "ui/colours.h"
@@ -69,8 +73,8 @@ std::vector<OutputEntry> na_entries() {
       {'C', 14, "Write N&A+CITY  for MailShops - krevnmm", "TXT3", Run(krevrp38)},
       {'D', 15, "Write Krev2Web \"subscribers\"  - krevK2W1", "TXT4", Run(kr_k2w1)},
       {'E', 16, "Write Krev2Web \"email 123\"    - krevK2W2", "TXT5", Run(kr_k2w2)},
-      {'F', 18, "Bulk delete N&As (set AOK to D)", "BLK1", {}},
-      {'G', 19, "Bulk change N&As Phone/Fax/Email info", "BLK2", {}},
+      {'F', 18, "Bulk delete N&As (set AOK to D)", "BLK1", Run(krevdel1)},
+      {'G', 19, "Bulk change N&As Phone/Fax/Email info", "BLK2", Run(krevtel1)},
       {'H', 21, "View current Notes on screen", "VEW1", Run(krevrp27)},
       {'I', 22, "View current N&As  on screen", "VEW2", Run(krevrp24)},
   };
@@ -94,7 +98,7 @@ std::vector<OutputEntry> pr_entries() {
       {'3', 10, "Write P&R details           - krevpmm", "TXT1", Run(krevrp95)},
       {'4', 12, "Write P&R receipts/sub-tots - krevpmm", "TXT2", Run(krevrp96)},
       {'5', 14, "Write P&Rs over 52 weeks    - krevpmm", "TXT3", Run(krevrp97)},
-      {'6', 17, "Bulk changes to P&Rs SUB info", "BLK1", {}},
+      {'6', 17, "Bulk changes to P&Rs SUB info", "BLK1", Run(krevrp98)},
   };
 }
 
@@ -102,7 +106,7 @@ std::vector<OutputEntry> notes_entries() {
   return {
       {'1', 6, "Print NOTEs report", "REP1", Run(krevnt10)},
       {'2', 9, "Write NOTEs details - krevntmm", "TXT1", Run(krevnt15)},
-      {'3', 12, "Bulk changes to NOTEs", "BLK1", {}},
+      {'3', 12, "Bulk changes to NOTEs", "BLK1", Run(krevnt18)},
   };
 }
 
