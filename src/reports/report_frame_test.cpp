@@ -119,13 +119,14 @@ TEST_F(Frame, MenuOfAnEmptyExtractSaysSo) {
   EXPECT_FALSE(s.showed("Print N&A detail report"));
 }
 
-TEST_F(Frame, NaMenuListsEveryOutputAndSaysWhichAreNotBuilt) {
+TEST_F(Frame, NaMenuListsEveryOutputAndEachHasItsRun) {
+  for (Kind k : {Kind::na, Kind::tran, Kind::pr, Kind::notes})
+    for (const OutputEntry& e : output_entries(k)) EXPECT_TRUE(bool(e.run)) << e.text;
   define(Kind::na, "A", "Everybody", "", "mcode&");
   const long n = extract(Kind::na, "A");
-  s.keys("F");
+  s.keys("X");
   auto r = s.run(krevrp07);
-  EXPECT_FALSE(r.finished);  // waits on row 24
-  EXPECT_TRUE(s.contains("Bulk delete N&As (set AOK to D): not available in this version."));
+  EXPECT_TRUE(r.finished);
   EXPECT_EQ(trim(s.row(1)), "Everybody - " + std::to_string(n) + " on 20jan14");
   EXPECT_EQ(definition_line("T", 1234, "20jan14"), std::string(29, ' ') + "T - 1,234 on 20jan14");
   // The code shows the one-letter id alone between the slashes, right-aligned at column 67.
