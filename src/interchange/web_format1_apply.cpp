@@ -66,6 +66,7 @@ std::vector<int> take_off(ui::App& app, WebRun& run, const std::string& mcode, c
   table::Table& na = na_table(app);
   na.set_order(1);
   if (!na.seek(Value(mcode))) return {};
+  const names::NaRecord before = names::read_na(na);
   names::buffer_from_table(app, na);
   Vars& v = app.vars;
   std::vector<int> cleared;
@@ -88,43 +89,17 @@ std::vector<int> take_off(ui::App& app, WebRun& run, const std::string& mcode, c
   const names::NaRecord rec = names::read_na(na);
   for (const std::string& line : rec.comm)
     if (ascii_lower(trim(line)) == "e" + email) return {};
-  for (int line : cleared) run.emails.remove(email, mcode, line);
   // The save may have moved the other lines: the look-up follows the record as it now is.
-  for (int i = 0; i < names::kCommLines; ++i) {
-    const std::string line = trim(rec.comm[i]);
-    for (int j = 1; j <= names::kCommLines; ++j)
-      if (!line.empty() && line[0] == 'E') run.emails.remove(line.substr(1), mcode, j);
-  }
-  for (int i = 0; i < names::kCommLines; ++i) {
-    const std::string line = trim(rec.comm[i]);
-    if (!line.empty() && line[0] == 'E') run.emails.add(line.substr(1), mcode, i + 1);
-  }
+  follow_email_lines(run, mcode, before, rec);
   for (size_t k = 0; k < cleared.size(); ++k) add_note(app, mcode, what + email);  // one per line
   return cleared;
 }
 
-// Re-reads the e-mail lines of a member into the look-up after a save, which may have sorted them.
-void reindex_member(WebRun& run, const std::string& mcode, const names::NaRecord& before, const names::NaRecord& after) {
-  for (int i = 0; i < names::kCommLines; ++i) {
-    const std::string l = trim(before.comm[static_cast<size_t>(i)]);
-    if (!l.empty() && l[0] == 'E') run.emails.remove(l.substr(1), mcode, i + 1);
-  }
-  for (int i = 0; i < names::kCommLines; ++i) {
-    const std::string l = trim(after.comm[static_cast<size_t>(i)]);
-    if (!l.empty() && l[0] == 'E') run.emails.add(l.substr(1), mcode, i + 1);
-  }
-}
-
-// The line of the buffer that is to hold a communication of KIND: PREFERRED when it is empty or
-// of that kind, else line 7 on the same terms, else the first empty line; 0 when none is free.
-int free_line(const Vars& v, int preferred, char kind) {
-  auto text = [&](int n) { return trim(v.text("mcomm" + std::to_string(n))); };
-  auto fits = [&](int n) { return n >= 1 && n <= names::kCommLines && (text(n).empty() || text(n)[0] == kind); };
-  if (fits(preferred)) return preferred;
-  if (fits(7)) return 7;
-  for (int i = 1; i <= names::kCommLines; ++i)
-    if (text(i).empty()) return i;
-  return 0;
+// The buffer's communication lines.
+std::array<std::string, 7> buffer_lines(const Vars& v) {
+  std::array<std::string, 7> out;
+  for (int n = 1; n <= 7; ++n) out[static_cast<size_t>(n - 1)] = v.text("mcomm" + std::to_string(n));
+  return out;
 }
 
 // The member record of CODE (alias records are never written as members).
@@ -167,7 +142,7 @@ bool kr_w1_na(ui::App& app, WebRun& run, const ReviewRows& rows, size_t i, std::
     const std::string first = trim(v.text(comm(1)));
     int at = 0;
     if (first.empty() || std::string("AND").find(first[0]) != std::string::npos) at = 1;
-    else at = free_line(v, 7, 'A');
+    else at = free_comm_line(buffer_lines(v), 7, 'A');
     if (at == 0) {
       trouble = kr_errst(trouble, "no free line for the phone of " + code);
       return true;
@@ -178,7 +153,7 @@ bool kr_w1_na(ui::App& app, WebRun& run, const ReviewRows& rows, size_t i, std::
     const std::string l = trim(v.text(comm(pos)));
     if (pos >= 1 && pos <= names::kCommLines && !l.empty() && l[0] == 'E') v.set(comm(pos), "");
   } else {
-    const int at = free_line(v, pos, 'E');
+    const int at = free_comm_line(buffer_lines(v), pos, 'E');
     if (at == 0) {
       trouble = kr_errst(trouble, "no free line for the email of " + code);
       return true;
@@ -220,7 +195,7 @@ bool kr_w1_na(ui::App& app, WebRun& run, const ReviewRows& rows, size_t i, std::
   if (trim(v.text("mnotes")).empty()) v.set("mnotes", "N");
   v.set("op1", existing ? "M" : "A");
   names::na_save(app);
-  if (seek_member(na, code)) reindex_member(run, code, before, names::read_na(na));
+  if (seek_member(na, code)) follow_email_lines(run, code, before, names::read_na(na));
   return true;
 }
 

@@ -175,6 +175,31 @@ void add_stem_candidates(ui::App& app, ReviewRows& rows, ReviewKind kind) {
   }
 }
 
+int free_comm_line(const std::array<std::string, 7>& lines, int preferred, char kind) {
+  auto fits = [&](int n) {
+    if (n < 1 || n > 7) return false;
+    const std::string t = trim(lines[static_cast<size_t>(n - 1)]);
+    return t.empty() || t[0] == kind;
+  };
+  if (fits(preferred)) return preferred;
+  if (fits(7)) return 7;
+  for (int i = 1; i <= 7; ++i)
+    if (trim(lines[static_cast<size_t>(i - 1)]).empty()) return i;
+  return 0;
+}
+
+void follow_email_lines(WebRun& run, const std::string& mcode, const names::NaRecord& before,
+                        const names::NaRecord& after) {
+  for (int i = 0; i < names::kCommLines; ++i) {
+    const std::string l = trim(before.comm[static_cast<size_t>(i)]);
+    if (!l.empty() && l[0] == 'E') run.emails.remove(l.substr(1), mcode, i + 1);
+  }
+  for (int i = 0; i < names::kCommLines; ++i) {
+    const std::string l = trim(after.comm[static_cast<size_t>(i)]);
+    if (!l.empty() && l[0] == 'E') run.emails.add(l.substr(1), mcode, i + 1);
+  }
+}
+
 bool choose_sixth_character(ReviewRows& rows) {
   std::vector<std::string> taken = rows[0].held_codes;
   for (size_t i = 1; i < rows.size(); ++i) taken.push_back(rows[i].mcode);

@@ -9,6 +9,7 @@
 // Nothing is written to an N&A before a row is applied: gathering only reads, and a review left
 // with Esc and then Cancel leaves every candidate as it was.
 #pragma once
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -121,6 +122,20 @@ bool row_changed(const ReviewRows& rows, const ReviewRows& gathered, size_t i, R
 // The outcome of a reviewed line from the member codes of the rows applied (an error-word
 // list, kr_errst): "OK. Added.", "OK. No action taken!" or "OK. Changed " and the list.
 std::string review_outcome(const std::string& applied, const std::string& row1_code);
+
+// ---- Writing a row (shared by the formats' writers) ---------------------------------------------
+
+// The communication line (1 to 7) that is to hold a line of KIND ('E' an e-mail, 'A' a phone)
+// among LINES (each with its kind letter first): PREFERRED when it is empty or of that kind, else
+// line 7 on the same terms, else the first empty line; 0 when none is free, so that nothing of
+// another kind is ever overwritten.
+int free_comm_line(const std::array<std::string, 7>& lines, int preferred, char kind);
+
+// Keeps the run's e-mail look-up in step with a member whose lines went from BEFORE to AFTER
+// (a save sorts them, so every e-mail line may have moved): the rows of BEFORE's e-mail lines
+// go, those of AFTER's come.
+void follow_email_lines(WebRun& run, const std::string& mcode, const names::NaRecord& before,
+                        const names::NaRecord& after);
 
 // ---- The window ------------------------------------------------------------------------------
 

@@ -129,6 +129,20 @@ TEST(ReviewRows, ChangedRowsOutcomesAndAddressText) {
   }
 }
 
+TEST(ReviewWriting, AFreeLineNeverOverwritesAnotherKind) {
+  using L = std::array<std::string, 7>;
+  const struct { L lines; int preferred; char kind; int line; } cases[] = {
+      {{"", "", "", "", "", "", ""}, 1, 'E', 1},
+      {{"Eold@x.com", "", "", "", "", "", ""}, 1, 'E', 1},    // the e-mail's own line
+      {{"A02 1", "", "", "", "", "", ""}, 1, 'E', 7},         // line 1 is a phone: line 7
+      {{"A02 1", "", "", "", "", "", "F02 2"}, 1, 'E', 2},    // line 7 is a fax: the first empty one
+      {{"A1", "N2", "F3", "F4", "F5", "F6", "F7"}, 1, 'E', 0},  // none free
+      {{"A1", "N2", "F3", "F4", "F5", "F6", "Ex@y.z"}, 3, 'E', 7},
+      {{"F1", "", "", "", "", "", "A7"}, 7, 'A', 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(free_comm_line(c.lines, c.preferred, c.kind), c.line) << c.lines[0];
+}
+
 class ReviewRun : public names::testing::SampleFolder {
  protected:
   names::NaRecord member(const std::string& mcode, const std::string& name, const std::string& email,
