@@ -120,7 +120,7 @@ ReviewRows gather_candidates(ui::App& app, const WebRun& run, const ReviewRow& l
     ReviewRow row = candidate_row(app, *rec);
     row.email = ascii_lower(trim(line.email));
     row.eml_pos = std::to_string(hit.line);
-    row.phone = phone_of(*rec, "ANDF");
+    if (kind == ReviewKind::format1) row.phone = phone_of(*rec, "ANDF");
     rows.push_back(row);
   }
   add_stem_candidates(app, rows, kind);
