@@ -23,8 +23,9 @@
 namespace krev::interchange {
 
 // One row of the review table kr_w_2. Which fields a format fills and shows is the format's:
-// format 1 has `action` and `phone`, format 3 `query`, format 4 `unq_id`, `orgz`, `addr1` and
-// `addr2` in place of `addrs`.
+// format 1 has `action` and `phone`, format 3 `query`, format 4 `unq_id`, and `orgz`, `addr1`,
+// `addr2` and `city`, from which the review makes row 1's `addrs` (see kr_w4_b); every format's
+// window and writer then work on `addrs`.
 struct ReviewRow {
   std::string action;   // format 1: NEW, UNSUB or BOUNCE
   std::string unq_id;   // format 4
