@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "interchange/web_format3.h"
+#include "interchange/web_format4.h"
 #include "names/member_code_rule.h"
 #include "names/state_postcode.h"
 #include "platform/keycodes/key_codes.h"
@@ -43,6 +44,17 @@ struct Column {
 };
 
 const std::vector<Column>& correction_columns(char format) {
+  static const std::vector<Column> four = {
+      {"mcode", 6, &WebInLine::mcode, "mcode :H=[MCODE] :P=[!!!!!!] :8"},
+      {"fname", 60, &WebInLine::fname, "fname :H=[FIRST-NAME] :16"},
+      {"lname", 60, &WebInLine::lname, "lname :H=[LAST-NAME] :14"},
+      {"email", 60, &WebInLine::email, "email :H=[EMAIL] :23"},
+      {"ccode", 2, &WebInLine::ccode, "ccode :H=[CCODE] :P=[!!] :6"},
+      {"state", 10, &WebInLine::state, "state :H=[STATE] :P=[!!!] :6"},
+      {"pcode", 8, &WebInLine::pcode, "pcode :H=[PCODE] :6"},
+      {"orgz", 60, &WebInLine::orgz, "orgz :H=[ORGZ] :14"},
+      {"errors", 50, &WebInLine::errors, "errors :H=[errors] :R :30"}};
+  if (format == '4') return four;
   static const std::vector<Column> two = {
       {"mcode", 6, &WebInLine::mcode, "mcode :H=[MCODE] :P=[!!!!!!] :8"},
       {"fname", 60, &WebInLine::fname, "fname :H=[FIRST-NAME] :25"},
@@ -67,7 +79,8 @@ const std::vector<Column>& correction_columns(char format) {
 }
 
 void check_line(WebInLine& line, char format, const WebInChecks& checks) {
-  if (format == '3') check_format3_line(line, checks);
+  if (format == '4') check_format4_line(line, checks);
+  else if (format == '3') check_format3_line(line, checks);
   else check_format2_line(line, checks);
 }
 
@@ -84,6 +97,11 @@ WebLine WebInLine::report_line(char format) const {
   WebLine l{{"mcode", mcode}, {"name", name},   {"email", email},  {"ccode", ccode},
             {"state", state}, {"pcode", pcode}, {"errors", errors}};
   if (format == '3') l["addrs"] = addrs;
+  if (format == '4') {
+    for (const auto& [k, val] : more) l[k] = val;
+    l["orgz"] = orgz;
+    l["phone"] = phone;
+  }
   return l;
 }
 
@@ -220,11 +238,9 @@ std::vector<WebInLine> read_format2(std::string_view text, const WebInChecks& ch
   return lines;
 }
 
-namespace {
-
 // Steps of the check that formats 2 and 3 share: e-mail, name, member code, country, postcode
 // and state.
-void check_common(WebInLine& l, const WebInChecks& checks) {
+void check_web_in_common(WebInLine& l, const WebInChecks& checks) {
   l.errors.clear();
   l.email = cut(clean_email(trim(l.email)), 50);
   if (!email_form_ok(l.email)) l.errors = kr_errst(l.errors, "email");
@@ -252,17 +268,15 @@ void check_common(WebInLine& l, const WebInChecks& checks) {
   }
 }
 
-}  // namespace
-
 void check_format2_line(WebInLine& l, const WebInChecks& checks) {
-  check_common(l, checks);
+  check_web_in_common(l, checks);
   l.state = cut(l.state, 25);
   l.addrs = trim(l.state + (l.pcode.empty() ? "" : " @"));
   l.errors = cut(l.errors, 50);
 }
 
 void check_format3_line(WebInLine& l, const WebInChecks& checks) {
-  check_common(l, checks);
+  check_web_in_common(l, checks);
   l.state = cut(l.state, 10);
   l.job = trim(l.job);
   l.orgz = trim(l.orgz);

@@ -11,6 +11,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,17 @@ namespace krev::interchange {
 // One line of KR_WEBIN.CSV (either layout) as the run holds it.
 struct WebInLine {
   std::string email, fname, lname, pcode, ctry, state, mcode, name, ccode, addrs, errors;
-  std::string query, orgz, job, phone;  // format 3
+  std::string query, orgz, job, phone;  // format 3 (format 4: orgz and phone)
+  // Format 4: the subscriber's other columns by their work-table names (unq_id, addr1, addr2,
+  // city, cat, biller, amt, fqucy, invd_ymd, inv_dmy, cc_dd_cq, dd_ac_name, dd_bsb, dd_ac_num,
+  // cc_type, cc_name, cc_num, cc_exp_my), and whether the row came with a member code (one
+  // of the members' own rows coming back: reported, never reviewed).
+  std::map<std::string, std::string> more;
+  bool own = false;
   bool deleted = false;                 // dropped in the correction browse: neither reviewed
                                         // nor reported nor written back
 
-  // The line's row of the report worksheet of FORMAT ('2' or '3').
+  // The line's row of the report worksheet of FORMAT ('2', '3' or '4').
   WebLine report_line(char format) const;
 };
 
@@ -68,6 +75,11 @@ std::vector<WebInLine> read_format2(std::string_view text, const WebInChecks& ch
 // The check of a format-2 line: tidies postcode, state, e-mail and name again, fills an empty
 // state from the postcode table, and rewrites the line's error words and address text.
 void check_format2_line(WebInLine& line, const WebInChecks& checks);
+
+// The steps of the check that every format of this file shares: e-mail, name, member code,
+// country (a whole code of the country table), postcode and state, and the home country's
+// postcode and state.
+void check_web_in_common(WebInLine& line, const WebInChecks& checks);
 
 // The lines by member code, keeping the file's order among equal codes.
 void order_by_code(std::vector<WebInLine>& lines);
