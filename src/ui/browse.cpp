@@ -464,6 +464,13 @@ void Browser::type_char(char ch) {
 }
 
 void Browser::toggle_mark() {
+  if (opt_.mark_row && cur_ > 0) {
+    t_->go_to(static_cast<uint32_t>(cur_));
+    marks_.try_emplace(cur_, t_->deleted());
+    opt_.mark_row(app_, *t_);
+    t_->go_to(static_cast<uint32_t>(cur_));
+    return;
+  }
   if (!del_ || cur_ == 0) {
     refuse();
     return;
@@ -540,14 +547,15 @@ Leave Browser::run(const std::string& title) {
       how = Leave::escape;
       break;
     }
-    if (code == keys::ctrl_letter('x') || code == keys::ctrl_letter('w') || code == keys::kCtrlEnd) {
+    const bool also_saves = std::find(opt_.save_keys.begin(), opt_.save_keys.end(), code) != opt_.save_keys.end();
+    if (code == keys::ctrl_letter('x') || code == keys::ctrl_letter('w') || code == keys::kCtrlEnd || also_saves) {
       if (leave_row()) {
         how = Leave::save;
         break;
       }
       continue;
     }
-    if (code == keys::ctrl_letter('d')) { toggle_mark(); continue; }
+    if (code == keys::ctrl_letter('d') || (opt_.mark_row && code == keys::ctrl_letter('t'))) { toggle_mark(); continue; }
     if (code == keys::ctrl_letter('a')) { append_row(); continue; }
     switch (code) {
       case keys::kUp: move_rows(-1); break;
@@ -655,7 +663,9 @@ void kr_brow1(App& app, const std::string& lltitle, const std::string& llbrowse,
     t->set_hide_deleted(hide);
     return;
   }
-  Leave how = b.run(browse_title(lltitle, lladd, lldel));
+  std::string title = browse_title(lltitle, lladd, lldel);
+  if (!options.title_end.empty()) title = title.substr(0, title.size() - std::string("  ^X  Esc").size()) + options.title_end;
+  Leave how = b.run(title);
   b.finish(how);
   if (Table* now = app.tables.current()) now->set_hide_deleted(hide);
 }

@@ -41,8 +41,10 @@
 // This file and browse.cpp are the window: keys, editing, drawing and leaving. The column
 // list and the rows on show are in browse_list.h, what a cell shows and takes in browse_cells.h.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/app.h"
 #include "ui/browse_list.h"
@@ -57,6 +59,11 @@ struct BrowseOptions {
   int depth = 25;
   bool keep_deletions = false;  // leaving with Esc packs too (the tenth argument)
   std::map<std::string, BrowseFunction> functions;  // by lower-case name
+  // When set, Ctrl+D and Ctrl+T call it with the table on the row under the cursor, in place of
+  // the browse's own mark (whatever LLDEL says); it marks, unmarks or refuses the row itself.
+  std::function<void(App&, table::Table&)> mark_row;
+  std::vector<int> save_keys;  // further keys that save and leave, as Ctrl+W does
+  std::string title_end;       // when set, ends the title in place of "  ^X  Esc"
 };
 
 // Shows the selected table in the browse window (see above). LLADD, LLDEL, LLMOD: "Y" or "N" in
