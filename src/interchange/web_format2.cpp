@@ -4,6 +4,10 @@
 
 #include "interchange/web_format3.h"
 #include "interchange/web_format4.h"
+#include "interchange/web_na_write.h"
+#include "interchange/web_review.h"
+#include "names/na_record.h"
+#include "names/na_table.h"
 #include "names/member_code_rule.h"
 #include "names/state_postcode.h"
 #include "platform/keycodes/key_codes.h"
@@ -400,5 +404,93 @@ std::vector<WebInLine> read_web_in(ui::App& app, WebRun& run, char format, std::
   rewrite_web_in(folder, app.vars.text("m_yymd"), write_web_in(lines, format), kept);
   return lines;
 }
+
+namespace {
+
+// Whether the outcome of a reviewed line says that its row 1 was written under CODE.
+bool row1_written(const std::string& outcome, const std::string& code) {
+  if (outcome == "OK. Added automatically." || outcome == "OK. Modified." || outcome == "OK. Added.") return true;
+  const std::string changed = "OK. Changed ";
+  if (outcome.rfind(changed, 0) != 0) return false;
+  std::string list = outcome.substr(changed.size());
+  for (char& c : list)
+    if (c == ',' || c == '.') c = ' ';
+  return (" " + list + " ").find(" " + code + " ") != std::string::npos;
+}
+
+}  // namespace
+
+void review_web_in(ui::App& app, WebRun& run, std::vector<WebInLine>& lines, char format, std::string& kept) {
+  ReviewLines review;
+  std::vector<size_t> at;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const WebInLine& l = lines[i];
+    if (l.deleted || l.own) continue;
+    ReviewLine r;
+    r.row.mcode = l.mcode;
+    r.row.ccode = l.ccode;
+    r.row.state = l.state;
+    r.row.pcode = l.pcode;
+    r.row.name = l.name;
+    r.row.addrs = l.addrs;
+    r.row.email = l.email;
+    r.row.eml_pos = "1";
+    if (format == '3') r.row.query = l.query;
+    if (format == '4') {
+      auto more = l.more;
+      r.row.unq_id = more["unq_id"];
+      r.row.orgz = l.orgz;
+      r.row.addr1 = more["addr1"];
+      r.row.addr2 = more["addr2"];
+      r.row.city = more["city"];
+    }
+    review.push_back(r);
+    at.push_back(i);
+  }
+  const ApplyRow apply = format == '2' ? ApplyRow(kr_w2_na) : ApplyRow(kr_w3_na);
+  const ReviewEnd end = format == '2'   ? kr_w2_b(app, run, review, apply)
+                        : format == '3' ? kr_w3_b(app, run, review, apply)
+                                        : kr_w4_b(app, run, review, apply);
+  table::Table* na = nullptr;
+  for (size_t k = 0; k < review.size(); ++k) {
+    WebInLine& l = lines[at[k]];
+    l.errors = review[k].errors;
+    if (review[k].left) continue;
+    const std::string code = trim(review[k].row.mcode);
+    if (!row1_written(l.errors, code)) continue;
+    l.mcode = code;
+    if (!na) na = app.tables.find("Na");
+    if (!na) continue;
+    na->set_order(1);
+    if (!na->seek(Value(fit(code, 6)), true)) continue;
+    const names::NaRecord rec = names::read_na(*na);
+    if (trim(rec.mcode) != code) continue;
+    l.ccode = trim(rec.ccode);
+    l.state = trim(rec.state);
+    l.pcode = trim(rec.pcode);
+  }
+  if (end != ReviewEnd::done && format != '4') {
+    std::vector<WebInLine> left;
+    for (size_t k = 0; k < review.size(); ++k)
+      if (review[k].left) left.push_back(lines[at[k]]);
+    rewrite_web_in(app.cwd, app.vars.text("m_yymd"), write_web_in(left, format), kept);
+  }
+}
+
+namespace {
+
+void run_web_in(ui::App& app, WebRun& run, char format) {
+  std::string kept;
+  std::vector<WebInLine> lines = read_web_in(app, run, format, kept);
+  if (run.outcome != '0') return;
+  review_web_in(app, run, lines, format, kept);
+  for (const WebInLine& l : lines)
+    if (!l.deleted) run.lines.push_back(l.report_line(format));
+}
+
+}  // namespace
+
+void kr_w2_a(ui::App& app, WebRun& run) { run_web_in(app, run, '2'); }
+void kr_w3_a(ui::App& app, WebRun& run) { run_web_in(app, run, '3'); }
 
 }  // namespace krev::interchange

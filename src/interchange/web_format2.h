@@ -108,4 +108,15 @@ bool correct_web_in(ui::App& app, std::vector<WebInLine>& lines, char format, co
 // correction browse. The lines come back in member-code order (dropped lines included, marked).
 std::vector<WebInLine> read_web_in(ui::App& app, WebRun& run, char format, std::string& kept);
 
+// The review of the lines not dropped (and, in format 4, not the members' own rows), one by one
+// through the review of FORMAT with its writer (web_na_write.h); each line gets its outcome
+// and, when its row 1 was written, the member code, country, state and postcode it was written
+// with. When the user cancels (RUN's outcome "3" or "4"), formats 2 and 3 write the lines not
+// yet processed back into KR_WEBIN.CSV, so that the same file can be run again for them.
+void review_web_in(ui::App& app, WebRun& run, std::vector<WebInLine>& lines, char format, std::string& kept);
+
+// The readers of formats 2 and 3 for the frame (kr_w2_a, kr_w3_a).
+void kr_w2_a(ui::App& app, WebRun& run);
+void kr_w3_a(ui::App& app, WebRun& run);
+
 }  // namespace krev::interchange

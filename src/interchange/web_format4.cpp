@@ -1,6 +1,12 @@
 #include "interchange/web_format4.h"
 
+#include "names/na_record.h"
+#include "names/na_table.h"
+#include "platform/os/files.h"
+#include "platform/table/table.h"
+#include "platform/value/date_forms.h"
 #include "platform/value/text.h"
+#include "ui/draw.h"
 
 namespace krev::interchange {
 
@@ -109,6 +115,54 @@ std::string own_row_outcome(const WebInLine& l, bool found, const std::vector<st
   if (same_email && same_pcode) return "OK. Member's own row, as on Krev.";
   std::string what = !same_email && !same_pcode ? "email and pcode" : !same_email ? "email" : "pcode";
   return "Not processed. Member's own row: " + what + " differ from Krev, check by hand.";
+}
+
+void kr_w4_a(ui::App& app, WebRun& run) {
+  const auto file = os::find_nocase(app.cwd, "KR_W2K1.CSV");
+  const std::string text = file ? os::read_file(*file) : std::string();
+  const WebInChecks checks = web_in_checks(app);
+  std::vector<WebInLine> lines = read_format4(text, checks);
+  order_by_code(lines);
+  for (WebInLine& l : lines) {
+    l.more["inv_dmy"] = kr_dmmmy(app.vars, Value(l.more["invd_ymd"]));
+    if (!l.own) check_format4_line(l, checks);
+  }
+  ui::kr_clear(app);
+  ui::kr_stit(app, 0, "*Website Add/Mod/Subscribe/Bounce/Payments");
+  if (!correct_web_in(app, lines, '4', checks)) {
+    run.outcome = '2';
+    return;
+  }
+  order_by_code(lines);
+
+  // The members' own rows against their N&As.
+  table::Table& na = names::use_na_table(app);
+  na.set_order(1);
+  for (WebInLine& l : lines) {
+    if (!l.own) continue;
+    bool found = false;
+    std::vector<std::string> emails;
+    std::string pcode;
+    na.seek(Value(fit(l.mcode, 6)), true);
+    if (!na.eof()) {
+      const names::NaRecord rec = names::read_na(na);
+      const std::string aok = trim(rec.aok);
+      if (trim(rec.mcode) == l.mcode && (aok == "Y" || aok == "N") && !na.deleted()) {
+        found = true;
+        pcode = trim(rec.pcode);
+        for (const std::string& c : rec.comm)
+          if (!trim(c).empty() && c[0] == 'E') emails.push_back(ascii_lower(trim(c.substr(1))));
+      }
+    }
+    l.errors = own_row_outcome(l, found, emails, pcode);
+  }
+
+  std::string kept;  // the file is not rewritten
+  review_web_in(app, run, lines, '4', kept);
+  for (WebInLine& l : lines) {
+    if (l.deleted) l.errors = "Not processed. Deleted in the error review.";
+    run.lines.push_back(l.report_line('4'));
+  }
 }
 
 }  // namespace krev::interchange

@@ -37,4 +37,12 @@ void check_format4_line(WebInLine& line, const WebInChecks& checks);
 std::string own_row_outcome(const WebInLine& line, bool found, const std::vector<std::string>& emails,
                             const std::string& pcode);
 
+// The reader of format 4 for the frame (kr_w4_a): reads KR_W2K1.CSV, checks and corrects the
+// subscribers, reviews and writes them, and reports every row of the file: the subscribers with
+// their outcomes, the members' own rows compared with their N&As, the rows dropped in the
+// correction browse as such. KR_W2K1.CSV itself is never changed: after a cancelled run the same
+// file can be run again, and the subscribers already written are then found as the members they
+// now are.
+void kr_w4_a(ui::App& app, WebRun& run);
+
 }  // namespace krev::interchange
