@@ -177,7 +177,7 @@ std::vector<std::vector<std::string>> csv_records(std::string_view text) {
       } else if (c == '"') {
         quoted = false;
       } else {
-        rec.back() += c;
+        rec.back() += c == '\r' || c == '\n' ? ' ' : c;
       }
     } else if (c == '"') {
       quoted = any = true;

@@ -59,8 +59,8 @@ struct WebInChecks {
 WebInChecks web_in_checks(ui::App& app);
 
 // The records of a comma-separated text: a value may stand in double quotes (a doubled quote
-// inside stands for one, and line ends inside quotes belong to the value); records end at a
-// line end outside quotes; empty lines are no records. A UTF-8 byte-order mark at the start is
+// inside stands for one, and a line end inside quotes belongs to the value, read as a blank:
+// every value here is one line of an N&A or a note); records end at a line end outside quotes; empty lines are no records. A UTF-8 byte-order mark at the start is
 // dropped first, so that the first value is read whole.
 std::vector<std::vector<std::string>> csv_records(std::string_view text);
 

@@ -58,7 +58,7 @@ TEST(CsvRecords, QuotesCommasLineEndsAndTheByteOrderMark) {
                              "x,\"two\nlines\",z\n,,\n");
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0], (std::vector<std::string>{"a@b.com", "Smith, Jo", "say \"hi\""}));
-  EXPECT_EQ(r[1], (std::vector<std::string>{"x", "two\nlines", "z"}));
+  EXPECT_EQ(r[1], (std::vector<std::string>{"x", "two lines", "z"}));
   EXPECT_EQ(r[2], (std::vector<std::string>{"", "", ""}));
   // What is written reads back the same, a quote inside a value included.
   const std::vector<std::string> values{"O\"Neil \"Jo\"", "a,b", ""};
@@ -192,6 +192,71 @@ TEST(Format2Lines, OrderAndRewriteSkipDroppedLines) {
   EXPECT_EQ(write_web_in(lines, '2'),
             "\"a@x.com\",\"A\",\"ZED\",\"\",\"New Zealand\",\"\",\"ZED.A1\"\r\n"
             "\"c@x.com\",\"C\",\"ZED\",\"\",\"New Zealand\",\"\",\"ZED.C1\"\r\n");
+}
+
+}  // namespace
+}  // namespace krev::interchange
+
+namespace krev::interchange {
+namespace {
+
+TEST(WebInFiles, DamagedInputNeverBreaksTheReaders) {
+  // Unterminated quotes, lone quotes, stray line ends, bytes of every value, very long values.
+  std::vector<std::string> inputs = {"", "\r\n\r\n", "\"", "\"a,b\nc", ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,",
+                                     std::string(5000, 'x') + "@y.com," + std::string(5000, 'z'),
+                                     "\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF" "a@b.com,x,y\r\n"};
+  unsigned seed = 7;
+  for (int n = 0; n < 200; ++n) {
+    std::string s;
+    for (int i = 0; i < 300; ++i) {
+      seed = seed * 1103515245 + 12345;
+      const char pick[] = {',', '"', '\n', '\r', 'a', '@', ' ', '.', '_', static_cast<char>(0xC3), static_cast<char>(0xA9)};
+      s += (seed >> 16) % 3 ? pick[(seed >> 8) % sizeof pick] : static_cast<char>(seed >> 20);
+    }
+    inputs.push_back(s);
+  }
+  for (const std::string& in : inputs) {
+    for (WebInLine& l : read_format2(in, world())) {
+      check_format2_line(l, world());
+      EXPECT_LE(l.email.size(), 50u);
+      EXPECT_LE(l.name.size(), 60u);
+      EXPECT_LE(l.errors.size(), 50u);
+      EXPECT_LE(l.mcode.size(), 6u);
+    }
+    for (WebInLine& l : read_format3(in, world())) check_format3_line(l, world());
+    // What is written back is read back as the same values.
+    std::vector<WebInLine> lines = read_format3(in, world());
+    for (WebInLine& l : lines) check_format3_line(l, world());
+    const auto again = csv_records(write_web_in(lines, '3'));
+    size_t k = 0;
+    for (const WebInLine& l : lines) {
+      ASSERT_LT(k, again.size());
+      EXPECT_EQ(again[k][0], l.email);
+      EXPECT_EQ(again[k][2], l.name);
+      ++k;
+    }
+  }
+  EXPECT_EQ(read_format2("\xEF\xBB\xBF\xEF\xBB\xBF" "a@b.com,x,y\r\n", world())[0].email, "a@b.com");
+}
+
+TEST(WebInFiles, TheOriginalIsKeptOnceUnderAFreeDatedName) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "krev_webin_keep";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "KR_WEBIN.CSV") << "first";
+  std::ofstream(dir / "KR_WEBIN-20140120.CSV") << "older run";
+  std::string kept;
+  rewrite_web_in(dir, "20140120", "tidied", kept);
+  EXPECT_EQ(kept, "KR_WEBIN-20140120-2.CSV");
+  EXPECT_EQ(os::read_file(dir / kept), "first");
+  EXPECT_EQ(os::read_file(dir / "KR_WEBIN-20140120.CSV"), "older run");
+  EXPECT_EQ(os::read_file(dir / "KR_WEBIN.CSV"), "tidied");
+  // A second write-back of the same run keeps nothing more: the original is already safe.
+  rewrite_web_in(dir, "20140120", "left over", kept);
+  EXPECT_EQ(kept, "KR_WEBIN-20140120-2.CSV");
+  EXPECT_FALSE(std::filesystem::exists(dir / "KR_WEBIN-20140120-3.CSV"));
+  EXPECT_EQ(os::read_file(dir / "KR_WEBIN.CSV"), "left over");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
