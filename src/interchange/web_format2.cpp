@@ -458,7 +458,11 @@ void review_web_in(ui::App& app, WebRun& run, std::vector<WebInLine>& lines, cha
     if (review[k].left) continue;
     const std::string code = trim(review[k].row.mcode);
     if (!row1_written(l.errors, code)) continue;
+    // Row 1 as it was written, the user's changes in the review window included.
     l.mcode = code;
+    l.name = trim(review[k].row.name);
+    l.addrs = trim(review[k].row.addrs);
+    l.email = trim(review[k].row.email);
     if (!na) na = app.tables.find("Na");
     if (!na) continue;
     na->set_order(1);
