@@ -1,5 +1,7 @@
 #include "interchange/web_format1_apply.h"
 
+#include <cctype>
+
 #include <algorithm>
 
 #include "names/flags.h"
@@ -101,66 +103,8 @@ std::vector<int> take_off(ui::App& app, WebRun& run, const std::string& mcode, c
   return cleared;
 }
 
-std::vector<std::string> stem_codes(table::Table& na, const std::string& stem) {
-  std::vector<std::string> out;
-  for (uint32_t r = 1; r <= na.reccount(); ++r) {
-    na.go_to(r);
-    if (na.deleted()) continue;
-    const std::string code = na.get("mcode").text();
-    if (code.compare(0, stem.size(), stem) == 0) out.push_back(trim(code));
-  }
-  return out;
-}
-
-void add_member(ui::App& app, WebRun& run, Format1Entry& e) {
-  table::Table& na = na_table(app);
-  na.go_past_end();
-  names::buffer_from_table(app, na);
-  Vars& v = app.vars;
-  v.set("mmcode", e.mcode);
-  v.set("mccode", e.ccode);
-  v.set("mpcode", e.pcode);
-  v.set("maok", "Y");
-  v.set("mper_ent", "P");
-  std::string name = e.name, rest;
-  // A name longer than the name line goes on in address line 1, after "^".
-  if (name.size() > 30) {
-    size_t cut = name.rfind(' ', 30);
-    if (cut == std::string::npos || cut == 0) cut = 30;
-    rest = "^" + ltrim(name.substr(cut));
-    name = rtrim(name.substr(0, cut));
-  }
-  v.set("mname", name);
-  std::vector<std::string> parts;
-  if (!rest.empty()) parts.push_back(rest);
-  parts.push_back(e.addrs);
-  for (int i = 0; i < 4; ++i) v.set("maddr" + std::to_string(i + 1), i < static_cast<int>(parts.size()) ? parts[i] : "");
-  int line = 1;
-  if (!e.phone.empty()) v.set("mcomm" + std::to_string(line++), "A" + e.phone);
-  v.set("mcomm" + std::to_string(line), "E" + e.email);
-  v.set("mflags", names::krevfl05(":" + run.mark + ":"));
-  v.set("mnotes", "N");
-  v.set("op1", "A");
-  names::na_save(app);
-  na.set_order(1);
-  if (na.seek(Value(e.mcode))) {
-    const names::NaRecord rec = names::read_na(na);
-    for (int i = 0; i < names::kCommLines; ++i) {
-      const std::string l = trim(rec.comm[i]);
-      if (!l.empty() && l[0] == 'E') run.emails.add(l.substr(1), e.mcode, i + 1);
-    }
-  }
-}
-
-struct Candidate {
-  names::NaRecord rec;
-  std::string email;
-  int line = 0;  // the line that holds it, 0 for none
-};
-
-// Re-reads the e-mail lines of MCODE into the look-up after a save, which may have sorted them.
-void reindex_member(WebRun& run, const names::NaRecord& before, const names::NaRecord& after) {
-  const std::string mcode = trim(after.mcode);
+// Re-reads the e-mail lines of a member into the look-up after a save, which may have sorted them.
+void reindex_member(WebRun& run, const std::string& mcode, const names::NaRecord& before, const names::NaRecord& after) {
   for (int i = 0; i < names::kCommLines; ++i) {
     const std::string l = trim(before.comm[static_cast<size_t>(i)]);
     if (!l.empty() && l[0] == 'E') run.emails.remove(l.substr(1), mcode, i + 1);
@@ -171,145 +115,181 @@ void reindex_member(WebRun& run, const names::NaRecord& before, const names::NaR
   }
 }
 
-// Gives member C the e-mail EMAIL: on the line that held its e-mail; without one, on line 7
-// when that is empty or an e-mail, else on the first empty line. False (nothing written) when
-// every line holds something else.
-bool change_email(ui::App& app, WebRun& run, const Candidate& c, const std::string& email) {
-  table::Table& na = na_table(app);
+// The line of the buffer that is to hold a communication of KIND: PREFERRED when it is empty or
+// of that kind, else line 7 on the same terms, else the first empty line; 0 when none is free.
+int free_line(const Vars& v, int preferred, char kind) {
+  auto text = [&](int n) { return trim(v.text("mcomm" + std::to_string(n))); };
+  auto fits = [&](int n) { return n >= 1 && n <= names::kCommLines && (text(n).empty() || text(n)[0] == kind); };
+  if (fits(preferred)) return preferred;
+  if (fits(7)) return 7;
+  for (int i = 1; i <= names::kCommLines; ++i)
+    if (text(i).empty()) return i;
+  return 0;
+}
+
+// The member record of CODE (alias records are never written as members).
+bool seek_member(table::Table& na, const std::string& code) {
   na.set_order(1);
-  if (!na.seek(Value(trim(c.rec.mcode)))) return false;
-  const names::NaRecord before = names::read_na(na);
+  if (!na.seek(Value(code))) return false;
+  for (; !na.eof(); na.skip()) {
+    if (na.deleted()) continue;
+    const names::NaRecord r = names::read_na(na);
+    if (trim(r.mcode) != code) return false;
+    const std::string s = trim(r.aok);
+    if (s == "Y" || s == "N" || s == "D") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool kr_w1_na(ui::App& app, WebRun& run, const ReviewRows& rows, size_t i, std::string& trouble) {
+  const ReviewRow& row = rows[i];
+  table::Table& na = na_table(app);
+  const std::string code = trim(row.mcode);
+  const bool existing = seek_member(na, code);
+  names::NaRecord before = names::NaRecord().fitted();
+  if (existing) before = names::read_na(na);
+  else na.go_past_end();
   names::buffer_from_table(app, na);
   Vars& v = app.vars;
-  auto var = [](int n) { return "mcomm" + std::to_string(n); };
-  int target = c.line;
-  if (target == 0) {
-    const std::string seventh = trim(v.text(var(7)));
-    if (seventh.empty() || seventh[0] == 'E') target = 7;
-    for (int i = 1; i <= names::kCommLines && target == 0; ++i)
-      if (trim(v.text(var(i))).empty()) target = i;
+  auto comm = [](int n) { return "mcomm" + std::to_string(n); };
+  // The e-mail, and a phone, each on a line of its own kind: nothing else is overwritten.
+  const std::string email = ascii_lower(trim(row.email));
+  const int pos = trim(row.eml_pos).empty() ? 7 : std::stoi(trim(row.eml_pos));
+  const std::string phone = trim(row.phone);
+  bool phone_there = phone.empty();
+  for (int n = 1; n <= names::kCommLines && !phone_there; ++n) {
+    const std::string l = trim(v.text(comm(n)));
+    phone_there = !l.empty() && trim(l.substr(1)) == phone;
   }
-  if (target == 0) return false;
-  v.set(var(target), "E" + email);
-  v.set("mflags", names::krevfl05(trim(v.text("mflags")) + ":" + run.mark + ":", trim(v.text("mcen"))));
+  if (!phone_there) {
+    const std::string first = trim(v.text(comm(1)));
+    int at = 0;
+    if (first.empty() || std::string("AND").find(first[0]) != std::string::npos) at = 1;
+    else at = free_line(v, 7, 'A');
+    if (at == 0) {
+      trouble = kr_errst(trouble, "no free line for the phone of " + code);
+      return true;
+    }
+    v.set(comm(at), "A" + phone);
+  }
+  if (email.empty()) {
+    const std::string l = trim(v.text(comm(pos)));
+    if (pos >= 1 && pos <= names::kCommLines && !l.empty() && l[0] == 'E') v.set(comm(pos), "");
+  } else {
+    const int at = free_line(v, pos, 'E');
+    if (at == 0) {
+      trouble = kr_errst(trouble, "no free line for the email of " + code);
+      return true;
+    }
+    v.set(comm(at), "E" + email);
+  }
+  v.set("mmcode", code);
+  v.set("mccode", trim(row.ccode));
+  v.set("mpcode", trim(row.pcode));
+  v.set("malias1", trim(row.alias1));
   v.set("maok", "Y");
-  v.set("op1", "M");
+  if (trim(v.text("mper_ent")).empty()) v.set("mper_ent", "P");
+  v.set("mpdiv", names::krevpd2(app, trim(row.ccode), trim(row.pcode)));
+  // The name and the address lines: a name longer than the name line goes on in address line 1
+  // after "^" while the address leaves a line for it; otherwise the name is cut and the cut
+  // reported, so that no address line is lost.
+  std::vector<std::string> parts;
+  {
+    std::string part;
+    for (char c : row.addrs) {
+      if (c == '_') { parts.push_back(trim(part)); part.clear(); }
+      else part += c;
+    }
+    if (!trim(row.addrs).empty()) parts.push_back(trim(part));
+  }
+  std::string name = trim(row.name);
+  if (name.size() > 30) {
+    size_t cut = name.rfind(' ', 30);
+    if (cut == std::string::npos || cut == 0) cut = 30;
+    const std::string rest = ltrim(name.substr(cut));
+    name = rtrim(name.substr(0, cut));
+    if (parts.size() < 4 && rest.size() < 30) parts.insert(parts.begin(), "^" + rest);
+    else trouble = kr_errst(trouble, "name of " + code + " cut before \"" + rest + "\"");
+  }
+  v.set("mname", name);
+  for (size_t n = 0; n < 4; ++n) v.set("maddr" + std::to_string(n + 1), n < parts.size() ? parts[n] : "");
+  if (parts.size() > 4) trouble = kr_errst(trouble, "address of " + code + " has more than four lines");
+  v.set("mflags", names::krevfl05(trim(v.text("mflags")) + ":" + run.mark + ":", trim(v.text("mcen"))));
+  if (trim(v.text("mnotes")).empty()) v.set("mnotes", "N");
+  v.set("op1", existing ? "M" : "A");
   names::na_save(app);
-  na.set_order(1);
-  if (!na.seek(Value(trim(c.rec.mcode)))) return false;
-  reindex_member(run, before, names::read_na(na));
+  if (seek_member(na, code)) reindex_member(run, code, before, names::read_na(na));
   return true;
 }
 
-void change_address(ui::App& app, WebRun& run, const Candidate& c, const Format1Entry& e);
+namespace {
 
-void decide_new(ui::App& app, WebRun& run, Format1Entry& e) {
-  table::Table& na = na_table(app);
-  std::vector<Candidate> found;
-  auto have = [&](const std::string& code) {
-    return std::any_of(found.begin(), found.end(), [&](const Candidate& c) { return trim(c.rec.mcode) == code; });
-  };
-  na.set_order(1);
-  for (const EmailIndex::Row& row : run.emails.find(e.email))
-    if (!have(row.mcode) && na.seek(Value(row.mcode))) found.push_back({names::read_na(na), e.email, row.line});
-  const std::string stem = e.mcode.substr(0, 5);
-  const std::vector<std::string> codes = stem_codes(na, stem);
-  for (const std::string& code : codes) {
-    if (have(code)) continue;
-    na.set_order(1);
-    if (!na.seek(Value(code))) continue;
-    names::NaRecord rec = names::read_na(na);
-    if (trim(rec.aok) != "Y" && trim(rec.aok) != "N") continue;  // aliases and deleted members
-    // Its first e-mail, or a later one of the entry's domain.
-    std::string email;
-    int at = 0;
-    const std::string domain = e.email.substr(e.email.find('@'));
-    for (int i = 0; i < names::kCommLines; ++i) {
-      const std::string l = trim(rec.comm[static_cast<size_t>(i)]);
-      if (l.empty() || l[0] != 'E') continue;
-      const std::string m = ascii_lower(l.substr(1));
-      const size_t a = m.find('@');
-      const size_t had = email.find('@');
-      const bool had_domain = had != std::string::npos && email.substr(had) == domain;
-      if (at == 0 || (a != std::string::npos && m.substr(a) == domain && !had_domain)) {
-        email = m;
-        at = i + 1;
-      }
-    }
-    found.push_back({rec, email, at});
-  }
-  const std::string code = free_code(e.mcode, codes);
-  if (code.empty()) { e.errors = "Not processed. No free member code for " + stem + "."; return; }
-  e.mcode = code;
-  if (found.empty()) {
-    add_member(app, run, e);
-    e.errors = "OK. Added automatically.";
-    return;
-  }
-  const std::string where = ascii_lower(e.ccode + e.pcode + e.state + e.email);
-  for (const Candidate& c : found) {
-    const std::string theirs = ascii_lower(trim(c.rec.ccode) + trim(c.rec.pcode) + trim(c.rec.state) + c.email);
-    if (theirs == where && name_matches(trim(c.rec.name), e.fname, e.lname)) {
-      e.mcode = trim(c.rec.mcode);  // the report names the member it is
-      e.errors = "OK. Already on Krev.";
-      return;
-    }
-  }
-  const std::string place = ascii_lower(e.ccode + e.pcode + e.state);
-  for (const Candidate& c : found) {
-    const std::string theirs = ascii_lower(trim(c.rec.ccode) + trim(c.rec.pcode) + trim(c.rec.state));
-    if (theirs != place || !name_matches(trim(c.rec.name), e.fname, e.lname)) continue;
-    const std::string code = trim(c.rec.mcode);
-    e.mcode = code;
-    if (change_email(app, run, c, e.email)) {
-      e.errors = "OK. Changed " + code + "'s email automatically.";
-    } else {
-      e.errors = "Not processed. No free line for the email of " + code + ".";
-    }
-    return;
-  }
-  for (const Candidate& c : found) {
-    if (ascii_lower(c.email) != e.email || !name_matches(trim(c.rec.name), e.fname, e.lname)) continue;
-    const std::string code = trim(c.rec.mcode);
-    e.mcode = code;
-    change_address(app, run, c, e);
-    e.errors = "OK. Changed " + code + "'s address automatically.";
-    return;
-  }
-  std::string list = "Not processed. Check by hand against";
-  for (const Candidate& c : found) list += " " + trim(c.rec.mcode);
-  e.errors = list + ".";
+ReviewRow review_row_of(const Format1Entry& e) {
+  ReviewRow r;
+  r.action = e.action;
+  r.mcode = e.mcode;
+  r.ccode = e.ccode;
+  r.state = e.state;
+  r.pcode = e.pcode;
+  r.name = e.name;
+  r.addrs = e.addrs;
+  r.phone = e.phone;
+  r.email = e.email;
+  r.fname = e.fname;
+  r.lname = e.lname;
+  return r;
 }
 
-// Moves member C to the entry's country, postcode and state: its address lines become the
-// entry's state and postcode marker (a continuation of the name on address line 1 stays), and a
-// note keeps the old address.
-void change_address(ui::App& app, WebRun& run, const Candidate& c, const Format1Entry& e) {
-  table::Table& na = na_table(app);
-  const std::string code = trim(c.rec.mcode);
-  na.set_order(1);
-  if (!na.seek(Value(code))) return;
-  const names::NaRecord before = names::read_na(na);
-  names::buffer_from_table(app, na);
-  Vars& v = app.vars;
-  std::string old;
-  for (const std::string* l : {&before.addr1, &before.addr2, &before.addr3, &before.addr4})
-    if (!trim(*l).empty()) old += (old.empty() ? "" : "_") + trim(*l);
-  const bool continues = trim(before.addr1).rfind("^", 0) == 0;
-  int n = 1;
-  if (continues) n = 2;
-  for (int i = n; i <= 4; ++i) v.set("maddr" + std::to_string(i), i == n ? e.addrs : "");
-  v.set("mccode", e.ccode);
-  v.set("mpcode", e.pcode);
-  v.set("mflags", names::krevfl05(trim(v.text("mflags")) + ":" + run.mark + ":", trim(v.text("mcen"))));
-  const std::string notes = trim(v.text("mnotes"));
-  if (notes.empty() || notes == "N") v.set("mnotes", "Y");
-  v.set("maok", "Y");
-  v.set("op1", "M");
-  names::na_save(app);
-  na.set_order(1);
-  if (na.seek(Value(code))) reindex_member(run, before, names::read_na(na));
-  add_note(app, code, "ADDRESS WAS: " + trim(before.ccode) + " " + trim(before.pcode) + " " + old);
+// A new subscriber: gathered, decided and written by the review. False when the user cancelled.
+bool review_new(ui::App& app, WebRun& run, Format1Entry& e) {
+  ReviewLine line{review_row_of(e), "", false};
+  std::string trouble;
+  std::string old_address;
+  const ApplyRow apply = [&](ui::App& a, WebRun& r, const ReviewRows& rows, size_t i) {
+    if (i > 0 && old_address.empty()) {
+      // The address a member is moved from stays in a note.
+      table::Table& na = na_table(a);
+      if (seek_member(na, trim(rows[i].mcode))) {
+        const names::NaRecord rec = names::read_na(na);
+        std::string old;
+        for (const std::string* l : {&rec.addr1, &rec.addr2, &rec.addr3, &rec.addr4})
+          if (!trim(*l).empty()) old += (old.empty() ? "" : "_") + trim(*l);
+        if (trim(rec.ccode) != trim(rows[i].ccode) || trim(rec.pcode) != trim(rows[i].pcode))
+          old_address = "ADDRESS WAS: " + trim(rec.ccode) + " " + trim(rec.pcode) + " " + old;
+      }
+    }
+    const std::string had = trouble;
+    const bool ok = kr_w1_na(a, r, rows, i, trouble);
+    if (i > 0 && !old_address.empty() && trouble == had) add_note(a, trim(rows[i].mcode), old_address);
+    old_address.clear();
+    return ok;
+  };
+  const ReviewEnd end = review_one(app, run, line, apply, ReviewKind::format1);
+  e.mcode = line.row.mcode;
+  if (end != ReviewEnd::done) return false;
+  if (line.errors == "OK. Added automatically." || line.errors == "OK. Added." ||
+      line.errors.rfind("OK. Changed " + e.mcode + ",", 0) == 0 || line.errors == "OK. Changed " + e.mcode + ".") {
+    // What was written for the subscriber is what the report shows.
+    e.ccode = line.row.ccode;
+    e.state = line.row.state;
+    e.pcode = line.row.pcode;
+    e.name = line.row.name;
+    e.addrs = line.row.addrs;
+    e.phone = line.row.phone;
+    e.email = line.row.email;
+  }
+  if (trouble.empty()) {
+    e.errors = line.errors;
+  } else {
+    // Something could not be written as asked: the outcome says what, for the user to finish.
+    std::string t = trouble;
+    t[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+    const bool automatic = line.errors.find("automatically") != std::string::npos;
+    e.errors = "Not processed. " + t + (automatic ? "" : " " + line.errors);
+  }
+  return true;
 }
 
 // The first error review: the entries with error words in a browse where the user corrects
@@ -406,7 +386,13 @@ void apply_format1(ui::App& app, WebRun& run, std::vector<Format1Entry>& entries
       continue;
     }
     if (e.action == "NEW") {
-      decide_new(app, run, e);
+      if (!review_new(app, run, e)) {
+        // Cancel: this entry and every later one are left for another run.
+        run.outcome = '3';
+        for (Format1Entry& rest : entries)
+          if (!rest.dropped && !rest.email.empty() && rest.errors.empty()) rest.errors = "Not processed.";
+        return;
+      }
       continue;
     }
     const std::vector<EmailIndex::Row> rows = run.emails.find(e.email);

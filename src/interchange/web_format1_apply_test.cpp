@@ -230,5 +230,122 @@ TEST_F(Format1Run, ErrorReviewCorrectsDropsOrAbandons) {
             "|jo@example.com|OK. Unsubscribed for SMITJ1.\n");
 }
 
+
+TEST_F(Format1Run, ASubscriberResemblingTwoMembersIsDecidedInTheReviewWindow) {
+  names::NaRecord joanne = member("SMITJ2", "Jo_Anne SMITH", {"Ejo@example.com"});
+  members({member("SMITJ1", "Jo SMITH", {"Ejo@old.com"}), joanne});
+  std::ofstream(folder / "KR_WEBIN.TXT")
+      << "New subscribers:\n"
+         "jo@example.com\nFirst name: Jo\nLast name: Smith\nCountry: Australia\nZip or postal code: 3056\n"
+         "Australian state: VIC\n"
+         "Unsubscribes:\njo@example.com\n";
+  const std::string before = os::read_file(folder / "krevN&A.dbf");
+
+  // Esc in the review window, then Cancel: nothing is written, not even the "_" of the
+  // candidate found by e-mail; the entry and the later ones are left.
+  s.keys("1{Enter}{Esc}{Enter}").keys(" ");
+  auto r = s.run([](ui::App& app) { kr_w0(app); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_TRUE(s.showed("Retry or Cancel?"));
+  EXPECT_EQ(os::read_file(folder / "krevN&A.dbf"), before);
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                          "[print(s.cell_value(r, 1) + '|' + s.cell_value(r, 8)) for r in range(1, s.nrows)]\" " +
+                          (folder / "kr_web_rep.xls").string() + " > " + (folder / "out.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(os::read_file(folder / "out.txt"), "SMITJ3|Not processed.\n|Not processed.\n");
+  EXPECT_FALSE(s.app().kb.pending());  // no reindex after a cancelled run
+
+  // Again: line 1 deleted, a phone given to SMITJ1 (row 3); SMITJ2 stays as it was.
+  s.keys("1{Enter}" + ctrl('D') + "{Down}{Down}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}{Tab}0398765432{Enter}" + ctrl('W'))
+      .keys(" ")
+      .keys(" ");
+  r = s.run([](ui::App& app) { kr_w0(app); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_TRUE(s.showed("mcode  │ALIAS  │CCODE │PCODE │NAME")) << s.dump();
+  const names::NaRecord jo = stored("SMITJ1");
+  EXPECT_EQ(line(jo, 1).substr(0, 1), "A");
+  EXPECT_EQ(line(jo, 2), "Ejo@old.com");
+  EXPECT_EQ(rtrim(stored("SMITJ2").name), "Jo_Anne SMITH");
+  EXPECT_EQ(rtrim(stored("SMITJ3").mcode), "");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(os::read_file(folder / "out.txt"), "SMITJ3|OK. Changed SMITJ1.\n|OK. Unsubscribed for SMITJ2.\n");
+}
+
+TEST_F(Format1Run, TheWindowAddsTheSubscriberAndWritesTheEditedCandidate) {
+  members({member("SMITJ1", "Jo_Ann SMITH", {"Ejo@example.com"}), member("SMITJ2", "Jon SMITH", {})});
+  std::ofstream(folder / "KR_WEBIN.TXT")
+      << "New subscribers:\n"
+         "jo@example.com\nFirst name: Jo\nLast name: Smith\nCountry: Australia\nZip or postal code: 3056\n"
+         "Australian state: VIC\n";
+  // Row 2 is the member found by e-mail: its e-mail is emptied; line 1 is kept and added.
+  s.keys("1{Enter}{Down}{Tab}{Tab}{Tab}{Tab}{Tab}{Ctrl-Y}{Enter}" + ctrl('W')).keys(" ").keys(" ");
+  auto r = s.run([](ui::App& app) { kr_w0(app); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  const names::NaRecord added = stored("SMITJ3");
+  EXPECT_EQ(rtrim(added.name), "Jo SMITH");
+  EXPECT_EQ(line(added, 1), "Ejo@example.com");
+  EXPECT_EQ(rtrim(added.pcode), "3056");
+  const names::NaRecord ann = stored("SMITJ1");
+  EXPECT_EQ(rtrim(ann.name), "Jo-Ann SMITH");  // the row was applied, with its "-"
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(line(ann, i), "") << i;
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                          "[print(s.cell_value(r, 1) + '|' + s.cell_value(r, 8)) for r in range(1, s.nrows)]\" " +
+                          (folder / "kr_web_rep.xls").string() + " > " + (folder / "out.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(os::read_file(folder / "out.txt"), "SMITJ3|OK. Changed SMITJ3, SMITJ1.\n");
+}
+
+TEST_F(Format1Run, TheWriterKeepsEveryOtherLine) {
+  members({member("FAXF1", "Fay FAX", {"F02 2222 2222"}), member("FULLF1", "Full FULL", {"A1", "N2", "F3", "F4", "F5", "F6", "F7"}),
+           member("LONGL1", "Lon LONG", {})});
+  WebRun run;
+  build_web_lookups(app(), run);
+  struct Case {
+    ReviewRow row;
+    std::string trouble;
+  };
+  auto r = [](const std::string& code, const std::string& name, const std::string& addrs, const std::string& phone,
+              const std::string& email) {
+    ReviewRow x;
+    x.mcode = code;
+    x.name = name;
+    x.addrs = addrs;
+    x.phone = phone;
+    x.email = email;
+    x.ccode = "AU";
+    x.pcode = "2000";
+    return x;
+  };
+  const std::vector<Case> cases = {
+      {r("FAXF1", "Fay FAX", "Sydney NSW @", "02 9999 0000", "fay@x.com"), ""},
+      {r("FULLF1", "Full FULL", "Sydney NSW @", "", "full@x.com"), "no free line for the email of FULLF1."},
+      {r("LONGL1", "Lonnie Longfellow-Smythe-Winterbottom", "a_b_c_Sydney NSW @", "", "l@x.com"),
+       "name of LONGL1 cut before \"Longfellow-Smythe-Winterbottom\"."},
+      {r("NEWN1", "Nell Newcombe-Abercrombie Fitzgerald", "Sydney NSW @", "02 9999 1111", "n@x.com"), ""},
+  };
+  for (const Case& c : cases) {
+    std::string trouble;
+    EXPECT_TRUE(kr_w1_na(app(), run, ReviewRows{c.row}, 0, trouble));
+    EXPECT_EQ(trouble, c.trouble) << c.row.mcode;
+  }
+  const names::NaRecord fay = stored("FAXF1");
+  std::string lines;
+  for (int i = 1; i <= 7; ++i) lines += line(fay, i) + "|";
+  EXPECT_NE(lines.find("F02 2222 2222|"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Efay@x.com|"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("A02 9999 0000|"), std::string::npos) << lines;
+  EXPECT_EQ(line(stored("FULLF1"), 7), "F7");
+  const names::NaRecord lon = stored("LONGL1");
+  EXPECT_EQ(rtrim(lon.name), "Lonnie");
+  EXPECT_EQ(rtrim(lon.addr4), "Sydney NSW @");  // the fourth address line stays
+  const names::NaRecord nell = stored("NEWN1");
+  EXPECT_EQ(rtrim(nell.name), "Nell Newcombe-Abercrombie");
+  EXPECT_EQ(rtrim(nell.addr1), "^Fitzgerald");
+  EXPECT_EQ(rtrim(nell.addr2), "Sydney NSW @");
+  // The look-up follows the lines as the save sorted them.
+  for (const EmailIndex::Row& x : run.emails.find("fay@x.com")) EXPECT_EQ(line(fay, x.line), "Efay@x.com");
+  EXPECT_EQ(run.emails.find("n@x.com").size(), 1u);
+}
+
 }  // namespace
 }  // namespace krev::interchange

@@ -240,8 +240,12 @@ std::string review_title(size_t rows) {
 
 ReviewEnd review_one(ui::App& app, WebRun& run, ReviewLine& line, const ApplyRow& apply, ReviewKind kind) {
   ReviewRow first = line.row;
-  if (kind == ReviewKind::format4 && trim(first.addrs).empty())
-    first.addrs = join_parts({first.orgz, first.addr1, first.addr2, first.city});
+  if (kind == ReviewKind::format4 && trim(first.addrs).empty()) {
+    // The town line ends in the state and, with a postcode, the postcode marker "@".
+    std::string town = trim(trim(first.city) + " " + trim(first.state)).substr(0, 28);
+    if (!trim(first.pcode).empty()) town = trim(town + " @");
+    first.addrs = join_parts({first.orgz, first.addr1, first.addr2, town});
+  }
   const ReviewRows gathered = gather_candidates(app, run, first, kind);
   for (;;) {
     ReviewRows rows = gathered;

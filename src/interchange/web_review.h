@@ -159,8 +159,9 @@ bool ask_retry_or_cancel(ui::App& app);
 // RUN.outcome to match; after cancelled or abandoned the line at which it happened and every
 // later one are `left` with "Not processed." (the caller writes them back to its input file).
 // Format 4 rows carry orgz, addr1, addr2 and city: when row 1's addrs is empty the review makes
-// it from them (each non-empty one, cut to 30, joined by "_"), so that the window and the
-// writer handle format 4's address like format 3's.
+// it from them (each non-empty one, cut to 30, joined by "_"; the last is the town with the
+// state and, when there is a postcode, the postcode marker "@", as in "Sydney NSW @"), so that
+// the window and the writer handle format 4's address like format 3's.
 ReviewEnd kr_w2_b(ui::App& app, WebRun& run, ReviewLines& lines, const ApplyRow& apply);
 ReviewEnd kr_w3_b(ui::App& app, WebRun& run, ReviewLines& lines, const ApplyRow& apply);
 ReviewEnd kr_w4_b(ui::App& app, WebRun& run, ReviewLines& lines, const ApplyRow& apply);

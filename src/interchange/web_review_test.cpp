@@ -6,7 +6,10 @@
 #include "names/test_folder.h"
 #include "platform/keys/keys.h"
 #include "platform/os/files.h"
+#include "platform/table/dbf.h"
 #include "platform/table/table.h"
+#include "platform/value/text.h"
+#include "ui/tables.h"
 
 namespace krev::interchange {
 namespace {
@@ -318,8 +321,47 @@ TEST_F(ReviewRun, FormatFourMakesItsAddressTextFromItsColumns) {
   auto r = s.run([&](ui::App& a) { kr_w4_b(a, run, lines, rec.fn()); });
   ASSERT_TRUE(r.finished) << s.dump();
   ASSERT_EQ(rec.applied.size(), 1u);
-  EXPECT_EQ(rec.applied[0].addrs, "Acme Pty Ltd_1 Long Rd_Sydney");
+  EXPECT_EQ(rec.applied[0].addrs, "Acme Pty Ltd_1 Long Rd_Sydney NSW @");
   EXPECT_EQ(lines[0].errors, "OK. Added automatically.");
+}
+
+
+TEST_F(ReviewRun, TheDeletableLineRuleOfTheReviewWindow) {
+  // Three lines; the keys mark line 1 and line 3, then leave with Ctrl+W (the marked lines are
+  // removed) or with Esc (every mark is taken off).
+  const struct { std::string rule, leave, left, message; } cases[] = {
+      {"Y", ctrl('W'), "2", ""},
+      {"1", ctrl('W'), "2 3", "You can only delete line 1."},
+      {"x", ctrl('W'), "2 3", "You can only delete line 1."},
+      {"N", ctrl('W'), "1 2 3", "You cannot delete a line."},
+      {"Y", "{Esc}", "1 2 3", ""},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = folder / "kr_w_9.dbf";
+    table::DbfFile::create(path, table::checked_structure({{"NAME", 'C', 10}}, "kr_w_9"));
+    s.keys(ctrl('D') + "{Down}{Down}" + ctrl('T') + (c.message.empty() ? "" : "{Enter}") + c.leave);
+    auto r = s.run([&](ui::App& a) {
+      a.tables.select(0);
+      table::Table& t = a.tables.open(path, {}, "W9", true);
+      for (const char* n : {"1", "2", "3"}) t.append({{"name", Value(n)}});
+      kr_brow2(a, "Lines", "name :H=[NAME] :10", "N", "N", "Y", c.rule);
+      ui::kr_close(a, "W9");
+    });
+    ASSERT_TRUE(r.finished) << c.rule << c.leave << "\n" << s.dump();
+    if (!c.message.empty()) {
+      EXPECT_TRUE(s.showed(c.message)) << c.rule;
+    }
+    table::Table t(path, false, "W9r");
+    std::string left;
+    for (uint32_t i = 1; i <= t.reccount(); ++i) {
+      t.go_to(i);
+      if (!t.deleted()) left += (left.empty() ? "" : " ") + trim(t.get("name").text());
+    }
+    t.close();
+    EXPECT_EQ(left, c.left) << c.rule << " " << c.leave;
+    fs::remove(path);
+  }
+  EXPECT_TRUE(s.showed("Lines      F1 ^M  Esc"));
 }
 
 }  // namespace
