@@ -169,7 +169,9 @@ std::vector<std::vector<std::string>> csv_records(std::string_view text) {
     any = false;
   };
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+    char c = text[i];
+    // Control characters are no part of any value (a damaged file): they are read as blanks.
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') c = ' ';
     if (quoted) {
       if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
         rec.back() += '"';
@@ -322,11 +324,19 @@ std::string keep_original(const fs::path& folder, const std::string& file, const
   std::string day;
   for (char c : yymd)
     if (c >= '0' && c <= '9') day += c;
+  const std::string original = os::read_file(*from);
   for (int n = 1;; ++n) {
     const std::string name = stem + "-" + day + (n > 1 ? "-" + std::to_string(n) : "") + ext;
-    if (os::find_nocase(folder, name)) continue;
+    if (auto there = os::find_nocase(folder, name)) {
+      // The same file run again the same day: the copy already kept serves.
+      if (os::read_file(*there) == original) {
+        kept = there->filename().string();
+        return kept;
+      }
+      continue;
+    }
     // The copy is made under a new name only: an earlier copy is never overwritten.
-    if (!os::create_exclusive(folder / name, os::read_file(*from))) continue;
+    if (!os::create_exclusive(folder / name, original)) continue;
     kept = name;
     return kept;
   }

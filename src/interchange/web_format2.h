@@ -89,8 +89,9 @@ void order_by_code(std::vector<WebInLine>& lines);
 std::string write_web_in(const std::vector<WebInLine>& lines, char format);
 
 // Keeps the input file FILE of FOLDER as it came, beside it under a dated name (KR_WEBIN-
-// <yyyymmdd>.CSV, then -2, -3 ... when that name is taken), unless this run has kept it already
-// (KEPT says so and is set). Returns the name it was kept under ("" when it was not there).
+// <yyyymmdd>.CSV, then -2, -3 ... when that name is taken; a copy of that day with the same
+// bytes serves instead), unless this run has kept it already (KEPT says so and is set). An
+// earlier copy is never overwritten. Returns the name it was kept under ("" when it was not there).
 std::string keep_original(const std::filesystem::path& folder, const std::string& file,
                           const std::string& yymd, std::string& kept);
 

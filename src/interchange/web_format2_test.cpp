@@ -228,15 +228,22 @@ TEST(WebInFiles, DamagedInputNeverBreaksTheReaders) {
     std::vector<WebInLine> lines = read_format3(in, world());
     for (WebInLine& l : lines) check_format3_line(l, world());
     const auto again = csv_records(write_web_in(lines, '3'));
+    // (Code page 437's own signs below 0x20, such as the pilcrow, read back as blanks.)
+    auto seen = [](std::string v) {
+      for (char& c : v)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+      return v;
+    };
     size_t k = 0;
     for (const WebInLine& l : lines) {
       ASSERT_LT(k, again.size());
-      EXPECT_EQ(again[k][0], l.email);
-      EXPECT_EQ(again[k][2], l.name);
+      EXPECT_EQ(again[k][0], seen(l.email));
+      EXPECT_EQ(again[k][2], seen(l.name));
       ++k;
     }
   }
   EXPECT_EQ(read_format2("\xEF\xBB\xBF\xEF\xBB\xBF" "a@b.com,x,y\r\n", world())[0].email, "a@b.com");
+  EXPECT_EQ(csv_records("a\x01" "b,\"c\td\"")[0], (std::vector<std::string>{"a b", "c d"}));
 }
 
 TEST(WebInFiles, TheOriginalIsKeptOnceUnderAFreeDatedName) {
@@ -256,6 +263,11 @@ TEST(WebInFiles, TheOriginalIsKeptOnceUnderAFreeDatedName) {
   EXPECT_EQ(kept, "KR_WEBIN-20140120-2.CSV");
   EXPECT_FALSE(std::filesystem::exists(dir / "KR_WEBIN-20140120-3.CSV"));
   EXPECT_EQ(os::read_file(dir / "KR_WEBIN.CSV"), "left over");
+  // The next run of the same file finds its copy of the day kept already.
+  std::ofstream(dir / "KR_WEBIN.CSV") << "first";
+  std::string next;
+  EXPECT_EQ(keep_original(dir, "KR_WEBIN.CSV", "20140120", next), "KR_WEBIN-20140120-2.CSV");
+  EXPECT_FALSE(std::filesystem::exists(dir / "KR_WEBIN-20140120-3.CSV"));
   std::filesystem::remove_all(dir);
 }
 

@@ -106,15 +106,39 @@ void check_format4_line(WebInLine& l, const WebInChecks& checks) {
   l.errors = cut(l.errors, 50);
 }
 
+namespace {
+
+// Letters and digits only, in upper case.
+std::string squashed(const std::string& text) {
+  std::string out;
+  for (char c : upper(text))
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
+  return out;
+}
+
+}  // namespace
+
 std::string own_row_outcome(const WebInLine& l, bool found, const std::vector<std::string>& emails,
-                            const std::string& pcode) {
+                            const std::string& pcode, const std::string& address) {
   if (!found) return "Not processed. No member " + l.mcode + " on Krev.";
+  std::vector<std::string> differ;
   const std::string email = ascii_lower(trim(l.email));
-  const bool same_email = email.empty() || std::find(emails.begin(), emails.end(), email) != emails.end();
-  const bool same_pcode = upper(trim(l.pcode)) == upper(trim(pcode));
-  if (same_email && same_pcode) return "OK. Member's own row, as on Krev.";
-  std::string what = !same_email && !same_pcode ? "email and pcode" : !same_email ? "email" : "pcode";
-  return "Not processed. Member's own row: " + what + " differ from Krev, check by hand.";
+  if (!email.empty() && std::find(emails.begin(), emails.end(), email) == emails.end()) differ.push_back("email");
+  if (upper(trim(l.pcode)) != upper(trim(pcode))) differ.push_back("pcode");
+  const std::string theirs = squashed(address);
+  for (const char* part : {"addr1", "addr2", "city"}) {
+    auto it = l.more.find(part);
+    const std::string ours = it == l.more.end() ? std::string() : squashed(it->second);
+    if (!ours.empty() && theirs.find(ours) == std::string::npos) {
+      differ.push_back("address");
+      break;
+    }
+  }
+  if (differ.empty()) return "OK. Member's own row, as on Krev.";
+  std::string what;
+  for (size_t i = 0; i < differ.size(); ++i)
+    what += (i == 0 ? "" : i + 1 == differ.size() ? " and " : ", ") + differ[i];
+  return "Not processed. Member's own row: " + what + " not as on Krev, check by hand.";
 }
 
 void kr_w4_a(ui::App& app, WebRun& run) {
@@ -142,7 +166,7 @@ void kr_w4_a(ui::App& app, WebRun& run) {
     if (!l.own) continue;
     bool found = false;
     std::vector<std::string> emails;
-    std::string pcode;
+    std::string pcode, address;
     na.seek(Value(fit(l.mcode, 6)), true);
     if (!na.eof()) {
       const names::NaRecord rec = names::read_na(na);
@@ -150,11 +174,12 @@ void kr_w4_a(ui::App& app, WebRun& run) {
       if (trim(rec.mcode) == l.mcode && (aok == "Y" || aok == "N") && !na.deleted()) {
         found = true;
         pcode = trim(rec.pcode);
+        address = rec.addr1 + " " + rec.addr2 + " " + rec.addr3 + " " + rec.addr4;
         for (const std::string& c : rec.comm)
           if (!trim(c).empty() && c[0] == 'E') emails.push_back(ascii_lower(trim(c.substr(1))));
       }
     }
-    l.errors = own_row_outcome(l, found, emails, pcode);
+    l.errors = own_row_outcome(l, found, emails, pcode, address);
   }
 
   std::string kept;  // the file is not rewritten

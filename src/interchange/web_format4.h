@@ -31,11 +31,14 @@ std::vector<WebInLine> read_format4(std::string_view text, const WebInChecks& ch
 // country, postcode and state, and its address text.
 void check_format4_line(WebInLine& line, const WebInChecks& checks);
 
-// The outcome of a member's own row against the member's N&A (NA is blank when no live N&A has
-// the code): "OK. Member's own row, as on Krev." when its e-mail and postcode are the
-// member's, otherwise a "Not processed." text saying what to check by hand.
+// The outcome of a member's own row against the member's N&A (FOUND false when no live N&A has
+// the code; EMAILS its e-mail lines in lower case, PCODE its postcode, ADDRESS its address lines
+// joined): "OK. Member's own row, as on Krev." when its e-mail and postcode are the member's
+// and its address lines and town stand in the member's address (letter case, blanks and
+// punctuation aside), otherwise a "Not processed." text naming what differs, to be checked by
+// hand.
 std::string own_row_outcome(const WebInLine& line, bool found, const std::vector<std::string>& emails,
-                            const std::string& pcode);
+                            const std::string& pcode, const std::string& address = "");
 
 // The reader of format 4 for the frame (kr_w4_a): reads KR_W2K1.CSV, checks and corrects the
 // subscribers, reviews and writes them, and reports every row of the file: the subscribers with

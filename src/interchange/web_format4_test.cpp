@@ -84,11 +84,17 @@ TEST(Format4Reading, OwnRowsAreComparedWithTheMember) {
   l.mcode = "SMITJ1";
   l.email = "jo@x.com";
   l.pcode = "2000";
-  EXPECT_EQ(own_row_outcome(l, true, {"jo@x.com"}, "2000"), "OK. Member's own row, as on Krev.");
-  EXPECT_EQ(own_row_outcome(l, true, {"old@x.com"}, "2000"),
-            "Not processed. Member's own row: email differ from Krev, check by hand.");
-  EXPECT_EQ(own_row_outcome(l, true, {"jo@x.com"}, "3000"),
-            "Not processed. Member's own row: pcode differ from Krev, check by hand.");
+  l.more["addr1"] = "1 George St.";
+  l.more["city"] = "SYDNEY";
+  const std::string address = "1 George St  Sydney NSW @  ";
+  EXPECT_EQ(own_row_outcome(l, true, {"jo@x.com"}, "2000", address), "OK. Member's own row, as on Krev.");
+  EXPECT_EQ(own_row_outcome(l, true, {"old@x.com"}, "2000", address),
+            "Not processed. Member's own row: email not as on Krev, check by hand.");
+  EXPECT_EQ(own_row_outcome(l, true, {"jo@x.com"}, "3000", address),
+            "Not processed. Member's own row: pcode not as on Krev, check by hand.");
+  l.more["addr1"] = "9 Pitt St";
+  EXPECT_EQ(own_row_outcome(l, true, {"old@x.com"}, "3000", address),
+            "Not processed. Member's own row: email, pcode and address not as on Krev, check by hand.");
   EXPECT_EQ(own_row_outcome(l, false, {}, ""), "Not processed. No member SMITJ1 on Krev.");
 }
 
