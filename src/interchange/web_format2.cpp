@@ -446,6 +446,7 @@ void review_web_in(ui::App& app, WebRun& run, std::vector<WebInLine>& lines, cha
     r.row.email = l.email;
     r.row.eml_pos = "1";
     if (format == '3') r.row.query = l.query;
+    if (format == '3' || format == '4') r.row.phone = l.phone;
     if (format == '4') {
       auto more = l.more;
       r.row.unq_id = more["unq_id"];

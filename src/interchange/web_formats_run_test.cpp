@@ -147,6 +147,8 @@ TEST_F(WebsiteFiles, EnquiriesBecomeMembersWithTheirQueriesAsNotes) {
   EXPECT_EQ(rtrim(kim.addr1), "Sales Manager");
   EXPECT_EQ(rtrim(kim.addr2), "Acme Trading");
   EXPECT_EQ(rtrim(kim.addr3), "VIC @");
+  EXPECT_EQ(line(kim, 1), "A(3)9999-1111");  // the enquiry's phone, laid out
+  EXPECT_EQ(line(kim, 2), "Ekim@example.com");
   const std::vector<std::string> notes = notes_of("PARKK1");
   ASSERT_GT(notes.size(), 6u);  // the query is far longer than 250 characters
   std::string whole;

@@ -9,6 +9,7 @@
 #include "names/na_save.h"
 #include "names/na_table.h"
 #include "names/name_tables.h"
+#include "names/phone_formats.h"
 #include "names/state_postcode.h"
 #include "platform/keycodes/key_codes.h"
 #include "platform/os/files.h"
@@ -307,6 +308,35 @@ bool write_row(ui::App& app, WebRun& run, const ReviewRows& rows, size_t i, bool
   if (!at_pos.empty() && at_pos[0] != 'E') pos = 7;
   del_t1_eml(run.emails, trim(v.text(var(pos))), mcode, pos);
   v.set(var(pos), "E" + email);
+
+  // The phone of the website's line (formats 3 and 4) as an any-time phone line, unless the
+  // member has a phone line of those digits already or no line is free.
+  if (i == 0 && !trim(row.phone).empty()) {
+    auto digits = [](const std::string& t) {
+      std::string d;
+      for (char c : t)
+        if (c >= '0' && c <= '9') d += c;
+      return d;
+    };
+    const std::string typed = trim(row.phone);
+    std::string laid = trim(names::kr_comm1(app, ccode, typed));
+    if (laid.empty()) laid = typed;
+    const std::string want = digits(laid);
+    bool have = want.empty();
+    int free_line = 0;
+    for (int n = 1; n <= names::kCommLines; ++n) {
+      const std::string l = trim(v.text(var(n)));
+      if (l.empty()) {
+        if (!free_line) free_line = n;
+        continue;
+      }
+      if (std::string("AND").find(l[0]) != std::string::npos && digits(l.substr(1)).find(want) != std::string::npos)
+        have = true;
+    }
+    if (!have && free_line) {
+      v.set(var(free_line), "A" + fit(laid, 49));
+    }
+  }
 
   // 11. A long name goes on in address line 1.
   const auto [line1, rest] = split_long_name(name);

@@ -6,6 +6,10 @@
 // done by the N&A editor's save (names/na_save.h). The run's e-mail index follows every line
 // written or taken off.
 //
+// The phone that an enquiry or a subscriber gave (row 1's phone) becomes an any-time phone line,
+// laid out by the country's formats, unless the member has a phone line of those digits or no
+// line is free.
+//
 // For the website's own line (row 1) of a member already there in the same country and
 // postcode whose name and address differ from the line's, the user keeps one version in a
 // small browse (Temp5 in the data folder); Esc there asks Retry or Cancel, and Cancel writes

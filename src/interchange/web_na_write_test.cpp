@@ -173,6 +173,20 @@ TEST_F(NaWrite, EmailLineChoice) {
   EXPECT_TRUE(run.emails.find("new@x.com").empty());
 }
 
+TEST_F(NaWrite, TheLinesPhoneOnceOnly) {
+  members({names::testing::member("PARKK1", "Kim PARK", {{"comm1", "A(3)9999-1111"}, {"pcode", "3067"}})});
+  ReviewRows same{row("PARKK1", "Kim PARK", "kim@x.com", "VIC @", "3067")};
+  same[0].phone = "03 9999 1111";
+  ASSERT_TRUE(apply(same, 0));
+  ReviewRows other{row("PARKK1", "Kim PARK", "kim@x.com", "VIC @", "3067")};
+  other[0].phone = "03 9419 2222";
+  ASSERT_TRUE(apply(other, 0));
+  std::vector<std::string> lines;
+  for (const std::string& c : stored("PARKK1").comm)
+    if (!rtrim(c).empty()) lines.push_back(rtrim(c));
+  EXPECT_EQ(lines, (std::vector<std::string>{"A(3)9999-1111", "A(3)9419-2222", "Ekim@x.com"}));
+}
+
 TEST_F(NaWrite, LongNameDeletedMemberAndQueryNotes) {
   members({names::testing::member("DEADD1", "Dee DEAD", {{"aok", "D"}})});
   ReviewRows rows{row("NEWWW1", "New ONE", "n@x.com"), row("DEADD1", "Dee DEAD", "dee@x.com", "", "")};
