@@ -1,6 +1,8 @@
 #include "interchange/kr_w0_website.h"
 
 #include "interchange/web_format1_apply.h"
+#include "interchange/web_format2.h"
+#include "interchange/web_format4.h"
 #include "interchange/web_format5.h"
 #include "interchange/web_format6.h"
 
@@ -65,12 +67,12 @@ std::vector<WebFormat> web_formats() {
   return {
       {'1', "1  New subscribers ... unsubscribes ... bounces.", "KR_WEBIN.TXT", false, kr_w1_a,
        "Website format 1 is"},
-      {'2', "2  Add/Mod N&As (email,names,pcode,ctry,state)", "KR_WEBIN.CSV", true, {},
+      {'2', "2  Add/Mod N&As (email,names,pcode,ctry,state)", "KR_WEBIN.CSV", true, kr_w2_a,
        "Website format 2 is"},
       {'3', "3  Add/Mod N&As (email,message,name,orgz,position,pcode,ctry,phone)", "KR_WEBIN.CSV",
-       true, {}, "Website format 3 is"},
+       true, kr_w3_a, "Website format 3 is"},
       {'4', "4  Add/Mod \"subscribers\" (type,id,mcode,N&A TRANs and CC data)", "KR_W2K1.CSV", true,
-       {}, "Website format 4 is"},
+       kr_w4_a, "Website format 4 is"},
       {'5', "5  Add/Mod \"email 123\"s (id,m/c/p/code,email,names,list-123,bounce_ymd)",
        "KR_W2K2.CSV", true, kr_w5_a, "Website format 5 is"},
       {'6', "6  Add \"payments\" (id,date,amount,cat,proc_ref)", "KR_W2K3.CSV", true, kr_w6_a,

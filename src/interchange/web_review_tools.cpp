@@ -187,6 +187,22 @@ Names tidy_names_format1(std::string_view first_in, std::string_view last_in) {
   return {first, trim(last)};
 }
 
+Names tidy_names_format24(std::string_view first_in, std::string_view last_in) {
+  std::string first = replace_all(upper(trim(first_in)), " AND ", " & ");
+  first = replace_all(first, ".", " ");
+  first = replace_all(first, "_", "-");
+  first = trim(squeeze(first, "  ", " "));
+  std::string last = upper(trim(last_in));
+  if (last.empty()) {
+    last = first;
+    first.clear();
+  }
+  last = replace_all(last, " AND ", " & ");
+  last = replace_all(last, ".", " ");
+  last = trim(squeeze(last, "  ", " "));
+  return {capitalise_words(first), last};
+}
+
 std::string proposed_code(std::string_view first_in, std::string_view last_in) {
   static const std::string titles = "Mr Mrs Ms Miss Ani Bishop Ven Dr Fr Rev Father ";
   const std::string first(first_in), last = trim(last_in);
@@ -255,6 +271,16 @@ void australian_rule_format1(std::string& state, std::string& pcode, const State
   if (state.empty()) return;
   const std::string probe = state + " ";
   if (states.find(probe) == std::string::npos) state = "???";
+}
+
+void australian_rule_format24(std::string& state, std::string& pcode, const StateLookup& lookup) {
+  if (pcode.size() == 3 && pcode[0] == '8') pcode = "0" + pcode;
+  if (pcode.size() < 4) pcode += std::string(4 - pcode.size(), '0');
+  if (pcode.size() > 4) pcode.resize(4);
+  std::string found = lookup("AU", pcode);
+  if (!found.empty()) { state = found; return; }
+  static const std::string states = "NT ACT NSW VIC QLD SA WA TAS ";
+  if (!state.empty() && states.find(state + " ") == std::string::npos) state = "???";
 }
 
 std::string country_from_name(std::string_view name_in,

@@ -42,6 +42,12 @@ struct Names {
 };
 Names tidy_names_format1(std::string_view first, std::string_view last);
 
+// The first and last name of a line of member details or subscribers (formats 2 and 4): "and"
+// between names (in any capitals) made "&", dots made blanks, "_" made "-" in the first names,
+// which end capitalised; the last name in upper case, its underscores kept. An empty last name
+// takes the first names in upper case.
+Names tidy_names_format24(std::string_view first, std::string_view last);
+
 // The member code proposed for a line without one: four letters of the last name, the initial
 // of the first name (the word after a title such as Dr or Ms), "1"; blanks become ".".
 std::string proposed_code(std::string_view first, std::string_view last);
@@ -72,6 +78,11 @@ std::string home_country_rule(const std::string& ccode, const std::string& state
 // characters; the state the postcode table gives, else the line's own when it is one of the
 // Australian states (or empty), else "???". A longer postcode is kept as it is.
 void australian_rule_format1(std::string& state, std::string& pcode, const StateLookup& lookup);
+
+// The Australian rule of formats 2 to 4: a three-character postcode beginning with 8 gets a
+// leading zero, a shorter one is filled on the right with zeros to four characters and a
+// longer one is cut to four; the state as in the rule of format 1.
+void australian_rule_format24(std::string& state, std::string& pcode, const StateLookup& lookup);
 
 // The country code for a country name found by FIND_BY_NAME (the first country whose upper-case
 // name begins with the text, "" for none), with the usual spellings of a few countries.
