@@ -185,6 +185,15 @@ void kr_w5_a(ui::App& app, WebRun& run) {
     WebLine l;
     for (size_t i = 0; i < 11; ++i) l[cols[i]] = i < f.size() ? trim(f[i]) : "";
     if (ascii_lower(l["unq_id"]) == "unq_id") continue;  // a heading line
+    // A line cut short, or with values beyond the eleven columns (an unquoted comma shifts
+    // every value after it), is not applied: its values may stand in the wrong columns.
+    size_t used = f.size();
+    while (used > 11 && trim(f[used - 1]).empty()) --used;
+    if (used != 11) {
+      l["errors"] = "Line has " + std::to_string(used) + " columns, not 11.";
+      run.lines.push_back(l);
+      continue;
+    }
     apply_line(app, run, l);
     run.lines.push_back(l);
   }

@@ -135,5 +135,33 @@ TEST_F(Format5Run, UnreadableListsAndBounceDatesAreReportedNotApplied) {
   EXPECT_EQ(os::read_file(folder / "out.txt"), "elist1.\nbounce_ymd.\nbounce_ymd.\n");
 }
 
+// A line with fewer or more values than the file's eleven columns is reported and changes nothing;
+// empty values after the eleventh (a trailing comma) do not count.
+TEST_F(Format5Run, LinesWithoutTheElevenColumnsAreReportedNotApplied) {
+  names::NaRecord r;
+  r.mcode = "SMITJ1";
+  r.aok = "Y";
+  r.name = "Jo Smith";
+  r.unq_id = "AA001";
+  r.ccode = "AU";
+  r.comm[0] = "Ejo@example.com";
+  r.comms = "E";
+  r.flags = ":";
+  members({r.fitted()});
+  std::ofstream(folder / "KR_W2K2.CSV") << "AA001,SMITJ1\r\n"
+                                           "AA001,SMITJ1,AU,2000,jo@example.com,Jo,Smith,Jnr,YES,NO,NO,20140101\r\n"
+                                           "AA001,SMITJ1,AU,2000,jo@example.com,Jo,SMITH,NO,NO,YES,,,\r\n";
+  s.keys("5{Enter}").keys(" ").keys(" ");
+  ASSERT_TRUE(s.run([](ui::App& app) { kr_w0(app); }).finished) << s.dump();
+  EXPECT_EQ(rtrim(stored("SMITJ1").flags).find(":3:"), 0u) << stored("SMITJ1").flags;
+  EXPECT_EQ(rtrim(stored("SMITJ1").comm[0]), "Ejo@example.com");
+
+  const std::string cmd = "/usr/bin/python3 -c \"import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                          "[print(s.cell_value(r, 12)) for r in range(1, s.nrows)]\" " +
+                          (folder / "kr_web_rep.xls").string() + " > " + (folder / "out.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(os::read_file(folder / "out.txt"), "Line has 2 columns, not 11.\nLine has 12 columns, not 11.\nOK. Lists set.\n");
+}
+
 }  // namespace
 }  // namespace krev::interchange
