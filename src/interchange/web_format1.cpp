@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "names/na_record.h"
 #include "platform/value/text.h"
 
 namespace krev::interchange {
@@ -121,7 +122,9 @@ void check_format1_entry(Format1Entry& e, const Format1Checks& checks) {
     e.addrs = trim(e.state + (e.pcode.empty() ? "" : " @"));
   }
   e.email = clean_email(e.email);
-  if (!email_form_ok(e.email)) e.errors = kr_errst(e.errors, "email");
+  // The e-mail is stored after the kind letter of a communication line, which holds 49 more.
+  if (!email_form_ok(e.email) || e.email.size() + 1 > static_cast<size_t>(names::kCommWidth))
+    e.errors = kr_errst(e.errors, "email");
 }
 
 void order_format1(std::vector<Format1Entry>& entries) {

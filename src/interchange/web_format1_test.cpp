@@ -111,6 +111,19 @@ TEST(Format1, ChecksGiveErrorWords) {
   EXPECT_EQ(home[0].ccode, "AU");
 }
 
+// A communication line holds the kind letter and 49 characters: a longer e-mail, which the work
+// table still holds in full, would be stored cut, so it is shown for correction.
+TEST(Format1, AnEmailLongerThanItsLineIsAnError) {
+  const std::string longest = std::string(37, 'a') + "@example.com";  // 49 characters
+  for (const std::string& action : {std::string("New subscribers:\n"), std::string("Unsubscribes:\n")}) {
+    auto fits = read_format1(action + longest + "\nFirst name: Ann\nLast name: Lee\nCountry: France\n", sample_checks());
+    EXPECT_EQ(fits[0].errors, "") << action;
+    auto cut = read_format1(action + "b" + longest + "\nFirst name: Ann\nLast name: Lee\nCountry: France\n", sample_checks());
+    EXPECT_EQ(cut[0].email, "b" + longest);
+    EXPECT_EQ(cut[0].errors, "email.") << action;
+  }
+}
+
 TEST(Format1, EmptyOrHeaderlessMailsGiveOneEmptyRow) {
   for (const char* text : {"", "Hello\nnobody@example.com\n", "New subscribers:\n\n"}) {
     auto entries = read_format1(text, sample_checks());

@@ -1,5 +1,7 @@
 #include "interchange/web_format5.h"
 
+#include <algorithm>
+
 #include "interchange/web_review_tools.h"
 #include "names/flags.h"
 #include "names/na_record.h"
@@ -7,6 +9,7 @@
 #include "names/na_table.h"
 #include "platform/os/files.h"
 #include "platform/table/table.h"
+#include "platform/value/date.h"
 #include "platform/value/text.h"
 #include "ui/tables.h"
 
@@ -55,6 +58,13 @@ std::string list_flags(const std::string& flags, const std::string lists[3]) {
 
 namespace {
 
+// Whether TEXT is an existing date written yyyymmdd.
+bool real_ymd_text(const std::string& text) {
+  if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return Date::valid_ymd(std::stoi(text.substr(0, 4)), std::stoi(text.substr(4, 2)), std::stoi(text.substr(6, 2)));
+}
+
 table::Table& na_table5(ui::App& app) {
   if (table::Table* t = app.tables.find("Na")) {
     app.tables.select("Na");
@@ -102,7 +112,20 @@ void apply_line(ui::App& app, WebRun& run, WebLine& l) {
   }
   const bool bounced = !trim(l["bounce_ymd"]).empty();
   std::string done;
-  if (!email.empty() && !email_form_ok(email)) {
+  // A list that is neither YES, NO nor empty, or a bounce date that is not a date, is not guessed
+  // at: the line is left for the user, nothing applied.
+  for (const char* list : {"elist1", "elist2", "elist3"}) {
+    const std::string want = upper(trim(l[list]));
+    if (!want.empty() && want != "YES" && want != "NO") errors = kr_errst(errors, list);
+  }
+  if (bounced && !real_ymd_text(trim(l["bounce_ymd"]))) errors = kr_errst(errors, "bounce_ymd");
+  if (!errors.empty()) {
+    l["errors"] = errors;
+    return;
+  }
+  // An e-mail line holds the kind letter and at most 49 characters; a longer address would be
+  // stored cut, so it is refused like a malformed one.
+  if (!email.empty() && (!email_form_ok(email) || email.size() + 1 > static_cast<size_t>(names::kCommWidth))) {
     errors = kr_errst(errors, "email");
   } else if (bounced) {
     if (at) {
@@ -162,6 +185,15 @@ void kr_w5_a(ui::App& app, WebRun& run) {
     WebLine l;
     for (size_t i = 0; i < 11; ++i) l[cols[i]] = i < f.size() ? trim(f[i]) : "";
     if (ascii_lower(l["unq_id"]) == "unq_id") continue;  // a heading line
+    // A line cut short, or with values beyond the eleven columns (an unquoted comma shifts
+    // every value after it), is not applied: its values may stand in the wrong columns.
+    size_t used = f.size();
+    while (used > 11 && trim(f[used - 1]).empty()) --used;
+    if (used != 11) {
+      l["errors"] = "Line has " + std::to_string(used) + " columns, not 11.";
+      run.lines.push_back(l);
+      continue;
+    }
     apply_line(app, run, l);
     run.lines.push_back(l);
   }

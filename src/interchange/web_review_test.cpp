@@ -395,5 +395,23 @@ TEST_F(ReviewRun, ABadValueLeftWithCtrlWIsRestored) {
   EXPECT_EQ(lines[0].errors, "OK. Added.");
 }
 
+// A terminal gives Ctrl+W the code of Ctrl+End (0x17), not a control-letter code of its own: the
+// window is left by it all the same, so the refused value is restored with the same message.
+TEST_F(ReviewRun, ABadValueLeftWithCtrlWFromATerminalIsRestored) {
+  members({member("SMITJ1", "Joe SMITH", "joe@x.com")});
+  WebRun run = run_over_table();
+  ReviewLines lines{{row("SMITJ1", "Jo SMITH", "jo@y.com"), "", false}};
+  lines[0].row.addrs = "NSW @";
+  Recorder rec;
+  s.keys("{Down}{Tab}{Tab}{Tab}{Tab}{Tab}{Ctrl-Y}bad{#" + std::to_string(keys::kCtrlEnd) + "}{Enter}");
+  auto r = s.run([&](ui::App& a) { kr_w2_b(a, run, lines, rec.fn()); });
+  ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_TRUE(s.showed("Restoring data error"));
+  EXPECT_FALSE(s.showed("Possible error"));
+  ASSERT_EQ(rec.applied.size(), 1u);
+  EXPECT_EQ(rec.applied[0].mcode, "SMITJ2");
+  EXPECT_EQ(lines[0].errors, "OK. Added.");
+}
+
 }  // namespace
 }  // namespace krev::interchange

@@ -82,7 +82,7 @@ TEST_F(NaScreen, TheSampleFolderOpensOnItsFirstMember) {
   EXPECT_EQ(s.row(7).substr(0, 34), " ENTITY    name  Brunswick Library");
   EXPECT_EQ(s.row(9).substr(0, 35), "              2  Brunswick VIC 3056");
   EXPECT_EQ(s.row(12).substr(0, 26), "        country  Australia");
-  EXPECT_EQ(s.row(14).substr(0, 30), " ANDFEPGC comm1 D 03 9389 8600");
+  EXPECT_EQ(s.row(14).substr(0, 30), " ANDFEPGC comm1 D (3)9389-8600");
   EXPECT_EQ(s.row(16).substr(0, 48), "              3 P Karen Hughes, programs officer");
   EXPECT_EQ(s.row(22).substr(0, 20), "            cen  MEL");
   EXPECT_EQ(s.row(23).substr(0, 21), "          flags  :NL:");

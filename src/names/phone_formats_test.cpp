@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/os/files.h"
 #include "platform/table/table.h"
@@ -232,6 +233,41 @@ TEST_F(InstalledFormats, TheCallersOpenTablesKeepTheirPlace) {
   EXPECT_EQ(ctry.order(), 1);
   EXPECT_EQ(app.tables.find("Co")->recno(), co_at);
   EXPECT_EQ(app.tables.find("Co")->filter(), "ccode = \"NZ\"");
+}
+
+// The sample organisation's phone and fax lines stand in the form that kr_comm1 stores, as if
+// typed through the N&A editor: a website line typed "0412 999 111" becomes "412-999-111" and
+// must look like the members already on file, not like a differently written number.
+TEST_F(InstalledFormats, SampleOrganisationPhonesAreStoredInTheirNationalForm) {
+  ui::App& app = s.app();
+  const std::string text = os::read_file(fs::path(KREV_DATA_DIR) / "skeleton/krevN&A.txt");
+  std::string ccode;
+  std::vector<std::string> phones;  // the value of each phone or fax line of the current block
+  size_t checked = 0;
+  auto flush = [&] {
+    for (const auto& value : phones) {
+      EXPECT_EQ(rtrim(kr_comm1(app, ccode, value)), value) << ccode;
+      ++checked;
+    }
+    phones.clear();
+    ccode.clear();
+  };
+  for (size_t pos = 0; pos < text.size();) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    const std::string line = rtrim(text.substr(pos, nl - pos));
+    pos = nl + 1;
+    if (line.empty()) {
+      flush();
+      continue;
+    }
+    if (line.rfind("ccode: ", 0) == 0) ccode = line.substr(7);
+    if (line.rfind("comm", 0) == 0 && line.size() > 8 && line[5] == ':' &&
+        std::string("ANDF").find(line[7]) != std::string::npos)
+      phones.push_back(line.substr(8));
+  }
+  flush();
+  EXPECT_GT(checked, 20u);
 }
 
 // The row of the browse as kr_comm2 sees it: edits held apart from the stored record.

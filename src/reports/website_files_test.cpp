@@ -261,7 +261,7 @@ TEST_F(WebsiteFiles, SubscribersFileHasOneRowPerQualifyingTranOfALiveMember) {
   EXPECT_EQ(card.at("city"), "Carlton");
   EXPECT_EQ(card.at("state"), "VIC");
   EXPECT_EQ(card.at("pcode"), "3053");
-  EXPECT_EQ(card.at("phone"), "03 9347 1102");
+  EXPECT_EQ(card.at("phone"), "(3)9347-1102");
   EXPECT_EQ(card.at("cc_type"), "VISA");
   EXPECT_EQ(card.at("cc_num"), "4111111111111111");
   EXPECT_EQ(card.at("cc_exp_my"), "09/2025");
@@ -279,7 +279,7 @@ TEST_F(WebsiteFiles, SubscribersFileHasOneRowPerQualifyingTranOfALiveMember) {
   EXPECT_EQ(dd.at("dd_bsb"), "083004");
   EXPECT_EQ(dd.at("dd_ac_num"), "12345678");
   EXPECT_EQ(dd.at("dd_ac_name"), "Mrs Rosa Adamo");
-  EXPECT_EQ(dd.at("phone"), "03 9387 4421");  // the night phone when there is no day or any-time one
+  EXPECT_EQ(dd.at("phone"), "(3)9387-4421");  // the night phone when there is no day or any-time one
   // Direct debit without a note: no biller, paid by cheque.
   EXPECT_EQ(rows.at("JONEB1/F").at("biller"), "");
   EXPECT_EQ(rows.at("JONEB1/F").at("pmt_method"), "CQ");
