@@ -139,6 +139,14 @@ ExchangeOutcome NotesExchange::apply(ui::App& app, const std::vector<SheetRow>& 
       pass("a note may not begin with \"patron\"");
       continue;
     }
+    // The work table cuts every value to its column; a longer note would be stored cut.
+    const size_t typed_size = rtrim(row.typed.at(kNewNote)).size();
+    const size_t note_width = static_cast<size_t>(columns()[kNewNote].width);
+    if (typed_size > note_width) {
+      pass("the note has " + std::to_string(typed_size) + " characters; a note holds at most " +
+           std::to_string(note_width));
+      continue;
+    }
     std::string dmy = trim(text_of(nt, "dmy")), yymd = text_of(nt, "yymd");
     if (new_dmy != lower(trim(row.at(kDmy)))) {
       if (new_dmy.empty()) {

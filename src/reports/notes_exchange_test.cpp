@@ -153,6 +153,18 @@ TEST_F(NotesExchangeTest, ChangedRowsApplyAndTheRestAreCountedAndListed) {
   EXPECT_TRUE(fs::exists(folder / "krevntx.dbf"));  // the extract itself stays
 }
 
+TEST_F(NotesExchangeTest, ANoteLongerThanItsFieldIsPassedOverRatherThanStoredCut) {
+  auto r = run("1{NoKey}3{Esc}X", [&](Cells& c) {
+    row_of(c, "Second note")[kNewNote] = "Second note, " + std::string(70, 'x');
+  });
+  ASSERT_TRUE(r.finished) << s.dump();
+  EXPECT_TRUE(s.showed("0 rows applied, 1 row passed over,")) << s.dump();
+  EXPECT_TRUE(s.showed("the note has 83 characters; a note holds at most 80")) << s.dump();
+  bool kept = false;
+  for (const Note& n : notes_now()) kept = kept || n.note == "Second note";
+  EXPECT_TRUE(kept) << ::testing::PrintToString(notes_now());
+}
+
 TEST_F(NotesExchangeTest, ASheetWithoutChangesRemovesNothing) {
   auto r = run("1{NoKey}3{Enter}X", [](Cells& c) { row_of(c, "Alone")[kNewDmy] = "09SEP13"; });
   ASSERT_TRUE(r.finished) << s.dump();

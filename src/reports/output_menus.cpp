@@ -124,13 +124,20 @@ const std::vector<OutputEntry>& output_entries(Kind kind) {
   return nt;
 }
 
-std::string output_line(const OutputEntry& e, const std::string& kind_letters, const std::string& id) {
+std::string output_line(const OutputEntry& e, const std::string& kind_letters, const std::string& id,
+                        size_t width) {
   const std::string code = kind_letters + "/" + rtrim(id) + "/" + e.code;
   std::string line = std::string(1, e.key) + "  " + e.text;
-  const size_t width = 56;  // columns 12 to 67
   if (line.size() + 1 + code.size() < width) line += std::string(width - line.size() - code.size(), ' ');
   else line += " ";
   return line + code;
+}
+
+size_t output_width(Kind kind, const std::string& kind_letters, const std::string& id) {
+  size_t width = 56;  // columns 12 to 67
+  for (const OutputEntry& e : output_entries(kind))
+    width = std::max(width, 3 + e.text.size() + 1 + kind_letters.size() + rtrim(id).size() + 2 + e.code.size());
+  return width;
 }
 
 std::string definition_line(const std::string& title, long count, const std::string& dmmy) {
@@ -154,8 +161,9 @@ void run_output_menu(ui::App& app, Kind kind) {
     return;
   }
   std::string order, keys;
+  const size_t width = output_width(kind, m.letters, d.id);
   for (const OutputEntry& e : output_entries(kind)) {
-    app.scr.say(e.row, 12, output_line(e, m.letters, d.id), e.run ? ui::colours::nor(app) : ui::colours::hdg(app));
+    app.scr.say(e.row, 12, output_line(e, m.letters, d.id, width), e.run ? ui::colours::nor(app) : ui::colours::hdg(app));
     order += e.key;
   }
   std::sort(order.begin(), order.end());  // digits, then letters

@@ -26,8 +26,14 @@ struct OutputEntry {
 const std::vector<OutputEntry>& output_entries(Kind kind);
 
 // The menu's line of an entry: key, two blanks, text, and the report code ("NA/" id "/REP1")
-// ending at column 67 (the line starts at column 12).
-std::string output_line(const OutputEntry& e, const std::string& kind_letters, const std::string& id);
+// ending at column 67 (the line starts at column 12), or further right when WIDTH asks for it;
+// a line too long for WIDTH keeps one blank before its code.
+std::string output_line(const OutputEntry& e, const std::string& kind_letters, const std::string& id,
+                        size_t width = 56);
+
+// The width of the lines of KIND's menu for definition ID: 56, or more when an entry's text and
+// code need it, so that every code of the menu ends in one column.
+size_t output_width(Kind kind, const std::string& kind_letters, const std::string& id);
 
 // The definition line: title, " - ", the count (picture 999,999 without leading blanks), " on ",
 // the date, centred in 79 columns (unchanged when longer).

@@ -99,6 +99,13 @@ ExchangeOutcome PhoneExchange::apply(ui::App& app, const std::vector<SheetRow>& 
       pass("the new line does not begin with a kind letter A N D F E P G C");
       continue;
     }
+    // The work table cuts every value to its column; a longer line would be stored cut.
+    const size_t typed_size = rtrim(row.typed.at(kNew)).size();
+    if (typed_size > static_cast<size_t>(names::kCommWidth)) {
+      pass("the new line has " + std::to_string(typed_size) + " characters; a line holds at most " +
+           std::to_string(names::kCommWidth));
+      continue;
+    }
     std::string& at = rec.comm[static_cast<size_t>(comm[0] - '1')];
     if (at != fit(row.at(kOld), names::kCommWidth)) {
       pass("the N&A's line was changed after the sheet was written");

@@ -77,6 +77,7 @@ TEST_F(PhoneExchangeTest, ChangedLinesApplyAndEveryOtherChangeIsCountedAndListed
     c.back()[kComm] = "8";                                      // no such position
     c.push_back({"A123", "AU", "", "SMIJO1", "", "1", "A9555 1111"});  // an alias record
     c.push_back({"A123", "AU", "", "NOONE1", "", "1", "A1"});          // no such member
+    c.push_back({"E" + std::string(50, 'x') + "@x.com", "AU", "", "SMITJ1", "", "2", "PAnn"});  // too long
     // Meanwhile BROWP1's fax is changed on the N&A screen: the sheet's change no longer fits.
     table::Table t(folder / "krevN&A.dbf", false, "N");
     t.open_index({folder / "krevN&A1.idx"});
@@ -84,17 +85,19 @@ TEST_F(PhoneExchangeTest, ChangedLinesApplyAndEveryOtherChangeIsCountedAndListed
     t.replace("comm2", Value("F04 4440"));
   });
   ASSERT_TRUE(r.finished) << s.dump();
-  EXPECT_TRUE(s.showed("2 rows applied, 6 rows passed over, 0 rows without a change.")) << s.dump();
+  EXPECT_TRUE(s.showed("2 rows applied, 7 rows passed over, 0 rows without a change.")) << s.dump();
   // Each row passed over: its line in the text and what it is, then why.
   for (const char* line : {"3  SMITJ1 comm 4", "the new line is empty (no line is deleted through the sheet)",
                            "5  BROWP1 comm 1", "the new line does not begin with a kind letter A N D F E P G C",
                            "6  BROWP1 comm 2", "the N&A's line was changed after the sheet was written",
                            "7  BROWP1 comm 8", "the position \"8\" is not 1 to 7",
                            "8  SMIJO1 comm 1", "an alias record, not a member",
-                           "9  NOONE1 comm 1", "no N&A of this member code"})
+                           "9  NOONE1 comm 1", "no N&A of this member code",
+                           "10  SMITJ1 comm 2", "the new line has 57 characters; a line holds at most 50"})
     EXPECT_TRUE(s.showed(line)) << line;
   const names::NaRecord smith = na("SMITJ1");
   EXPECT_EQ(rtrim(smith.comm[0]), "F9555 1111");
+  EXPECT_EQ(rtrim(smith.comm[1]), "PAnn");
   EXPECT_EQ(rtrim(smith.comm[2]), "Ejohn@smith.org");
   EXPECT_EQ(rtrim(smith.comm[3]), "N9555 2222");
   EXPECT_EQ(smith.comms, "FPEN   ");

@@ -135,6 +135,23 @@ TEST_F(Frame, NaMenuListsEveryOutputAndEachHasItsRun) {
   EXPECT_EQ(s.row(22).substr(12, 30), "I  View current N&As  on scree");
 }
 
+// The TRAN menu's longest texts leave no room for a code of a three-letter id before column 67:
+// every code of the menu then ends one column further right, each after at least one blank.
+TEST_F(Frame, EveryCodeOfAMenuEndsInOneColumn) {
+  define(Kind::tran, "MEM", "Members", "", "mcode&");
+  ASSERT_GT(extract(Kind::tran, "MEM"), 0);
+  open_as_hub(Kind::tran, "MEM");
+  s.keys("X");
+  ASSERT_TRUE(s.run(krevrp47).finished);
+  for (const OutputEntry& e : output_entries(Kind::tran)) {
+    const std::string row = rtrim(s.row(e.row));
+    const std::string code = "TR/MEM/" + e.code;
+    ASSERT_GE(row.size(), code.size() + 1) << e.text;
+    EXPECT_EQ(row.substr(row.size() - code.size() - 1), " " + code) << row;
+    EXPECT_EQ(row.size(), 12u + 57u) << row;
+  }
+}
+
 // Every printed report of every sample N&A extract reaches "PDF file" with its trailer (the phone
 // list and the changes directory have none: their last page ends with their own last line).
 TEST_F(Frame, EveryReportOfEverySampleExtractPrints) {
