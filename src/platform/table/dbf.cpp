@@ -305,6 +305,13 @@ TableState DbfFile::state() const {
   return s;
 }
 
+void DbfFile::check_length() const {
+  struct stat st{};
+  if (os::current().fstat(fd_, st) != 0) return;
+  if (uint64_t(hdrlen_) + uint64_t(count_) * reclen_ > uint64_t(st.st_size))
+    throw TableError("Table " + name() + " is damaged (the record count runs past the end of the file).");
+}
+
 bool DbfFile::at_its_path() const {
   struct stat here{}, there{};
   os::Env& env = os::current();

@@ -87,6 +87,9 @@ class DbfFile {
   // is set (a write under the write lock does so) or the file is not mapped.
   bool refresh(bool from_file = false);
   TableState state() const;
+  // Throws TableError when the file on disk is shorter than its header's records need (another
+  // program cut it while it was open here); nothing changes.
+  void check_length() const;
   // Whether the file open here is still the one that PATH names (a rename over it says not).
   bool at_its_path() const;
 

@@ -342,7 +342,12 @@ Index::It Table::position(Index& ix) {
   RecEnv env(*this, rec_, recno_);
   std::string k = ix.key_of(rec_, env);
   auto it = ix.find(k, recno_);
-  if (it == ix.end()) it = ix.lower_bound(k);
+  if (it == ix.end()) {
+    // The record's key is not where the index holds it: it changed, or the file was cut under
+    // us and the record reads as zeros, which would send every walk back to its start for ever.
+    dbf_->check_length();
+    it = ix.lower_bound(k);
+  }
   return it;
 }
 

@@ -155,6 +155,21 @@ TEST(Index, SeekByFullPartialAndSoftKey) {
   EXPECT_THROW(t.seek(Value("S")), TableError);
 }
 
+// Another program cuts the file while it is open shared: a walk in index order stops with the
+// damage reported instead of going round for ever over records that read as zeros.
+TEST(Index, AWalkOverAFileCutWhileOpenStopsWithTheDamage) {
+  Members m = sample();
+  Table t(m.path, false, "Na");
+  t.index_on("mcode + aok", m.dir / "krevN&A1.idx");
+  t.go_top();
+  fs::resize_file(m.path, 32 + 4 * 32 + 1);  // the header alone is left
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 100 && !t.eof(); ++i) t.skip();
+      },
+      TableError);
+}
+
 TEST(Index, KeysStayCurrentOnAppendReplaceDeleteAndPack) {
   Members m = sample();
   Table t(m.path, true, "Na");
