@@ -241,10 +241,10 @@ bool review_window(ui::App& app, ReviewRows& rows, ReviewKind kind) {
 
   const CheckData data = load_check_data(app);
   // A refused value: while the user is leaving with Ctrl+W or Ctrl+M it goes back to what it
-  // was; otherwise the user stays in the cell.
+  // was; otherwise the user stays in the cell. A terminal sends Ctrl+W as the code of Ctrl+End.
   auto refuse = [](ui::App& a, ui::BrowseRow& row) {
     const int last = a.kb.last_key();
-    if (last == keys::ctrl_letter('w') || last == keys::ctrl_letter('m')) {
+    if (last == keys::ctrl_letter('w') || last == keys::kCtrlEnd || last == keys::ctrl_letter('m')) {
       message_box(a, "Restoring data error",
                   "I will now restore the \"error\" field to what is was before you changed it.   ", Icon::information);
       row.set(row.column(), row.table().get(row.column()));
