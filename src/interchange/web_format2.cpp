@@ -158,16 +158,25 @@ WebInChecks web_in_checks(ui::App& app) {
   return c;
 }
 
-std::vector<std::vector<std::string>> csv_records(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::vector<std::vector<std::string>> out;
+namespace {
+
+// The records of TEXT from its start. A quoted value may run over line ends (an enquiry's
+// message), but not when its quote is never closed properly: a quote still open at the end of
+// the text, or one that runs over a line end and then meets a quote that no comma or line end
+// follows (the opening quote of a later line's value), was a damaged line's stray quote. That
+// line alone is then its record, its quote closed at the line end, and the lines after it are
+// read as their own.
+void read_csv_records(std::string_view text, std::vector<std::vector<std::string>>& out) {
   std::vector<std::string> rec(1);
   bool quoted = false, any = false;
-  auto end_record = [&] {
+  size_t rec_start = 0, quote_line_end = std::string_view::npos;
+  auto end_record = [&](size_t next) {
     if (any || rec.size() > 1 || !rec[0].empty()) out.push_back(rec);
     rec.assign(1, std::string());
     any = false;
+    rec_start = next;
   };
+  bool stray = false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     // Control characters are no part of any value (a damaged file): they are read as blanks.
@@ -177,21 +186,46 @@ std::vector<std::vector<std::string>> csv_records(std::string_view text) {
         rec.back() += '"';
         ++i;
       } else if (c == '"') {
+        const char next = i + 1 < text.size() ? text[i + 1] : ',';
+        if (quote_line_end != std::string_view::npos && next != ',' && next != '\r' && next != '\n') {
+          stray = true;
+          break;
+        }
         quoted = false;
       } else {
+        if ((c == '\r' || c == '\n') && quote_line_end == std::string_view::npos) quote_line_end = i;
         rec.back() += c == '\r' || c == '\n' ? ' ' : c;
       }
     } else if (c == '"') {
       quoted = any = true;
+      quote_line_end = std::string_view::npos;
     } else if (c == ',') {
       rec.emplace_back();
     } else if (c == '\r' || c == '\n') {
-      end_record();
+      end_record(i + 1);
     } else {
       rec.back() += c;
     }
   }
-  end_record();
+  if (stray || (quoted && quote_line_end != std::string_view::npos)) {
+    // The unclosed quote: its own line once more, with the quote closed at the line end.
+    std::string line(text.substr(rec_start, quote_line_end - rec_start));
+    line += '"';
+    const size_t before = out.size();
+    read_csv_records(line, out);
+    if (out.size() == before) out.emplace_back(1);
+    read_csv_records(text.substr(quote_line_end), out);
+    return;
+  }
+  end_record(text.size());
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> csv_records(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<std::vector<std::string>> out;
+  read_csv_records(text, out);
   return out;
 }
 

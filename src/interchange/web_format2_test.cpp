@@ -66,6 +66,28 @@ TEST(CsvRecords, QuotesCommasLineEndsAndTheByteOrderMark) {
   EXPECT_EQ(csv_records(csv_record(values))[0], values);
 }
 
+TEST(CsvRecords, AQuoteNeverClosedTakesOnlyItsOwnLine) {
+  // A damaged line's open quote would otherwise take in every line after it, and deleting that
+  // one line in the correction browse would lose them all without a trace.
+  const auto r = csv_records("a@b.com,Al,One\r\n\"q@b.com,Q,Unbal\r\nk@b.com,Kath,\"Morris\"\r\nn@b.com,Nina,Newman\r\n");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[1], (std::vector<std::string>{"q@b.com,Q,Unbal"}));
+  EXPECT_EQ(r[2], (std::vector<std::string>{"k@b.com", "Kath", "Morris"}));
+  EXPECT_EQ(r[3], (std::vector<std::string>{"n@b.com", "Nina", "Newman"}));
+  // Open in the middle of a line, and after a value that runs over two lines in the same record.
+  const auto m = csv_records("x,\"two\nlines\",\"open\ny,z\n");
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0], (std::vector<std::string>{"x", "two lines", "open"}));
+  EXPECT_EQ(m[1], (std::vector<std::string>{"y", "z"}));
+  // In a file that quotes every value, the next line's first quote does not close it.
+  const auto q = csv_records("\"a@b.com\",\"Al\r\n\"k@b.com\",\"Kath\"\r\n");
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0], (std::vector<std::string>{"a@b.com", "Al"}));
+  EXPECT_EQ(q[1], (std::vector<std::string>{"k@b.com", "Kath"}));
+  // On the last line, without a line end, the value runs to the end of the text as before.
+  EXPECT_EQ(csv_records("a,\"b,c")[0], (std::vector<std::string>{"a", "b,c"}));
+}
+
 TEST(Format2Reading, NamesCodesCountriesStatesAndPostcodes) {
   const struct { std::string csv, fname, lname, mcode, ccode, state, pcode, errors; } cases[] = {
       {"jo@x.com,john,smith,2000,Australia,NSW,", "John", "SMITH", "SMITJ1", "AU", "NSW", "2000", ""},

@@ -378,22 +378,31 @@ TEST_F(ReviewRun, TheDeletableLineRuleOfTheReviewWindow) {
   EXPECT_TRUE(s.showed("Lines      F1 ^M  Esc"));
 }
 
-TEST_F(ReviewRun, ABadValueLeftWithCtrlWIsRestored) {
-  members({member("SMITJ1", "Joe SMITH", "joe@x.com")});
-  WebRun run = run_over_table();
-  ReviewLines lines{{row("SMITJ1", "Jo SMITH", "jo@y.com"), "", false}};
-  lines[0].row.addrs = "NSW @";
-  Recorder rec;
-  // The candidate's e-mail made "bad" and the window left at once: the e-mail comes back, so the
-  // row is unchanged and only row 1 is applied.
-  s.keys("{Down}{Tab}{Tab}{Tab}{Tab}{Tab}{Ctrl-Y}bad" + ctrl('W') + "{Enter}");
-  auto r = s.run([&](ui::App& a) { kr_w2_b(a, run, lines, rec.fn()); });
-  ASSERT_TRUE(r.finished) << s.dump();
-  EXPECT_TRUE(s.showed("Restoring data error"));
-  ASSERT_EQ(rec.applied.size(), 1u);
-  EXPECT_EQ(rec.applied[0].mcode, "SMITJ2");
-  EXPECT_EQ(lines[0].errors, "OK. Added.");
-}
+// A bad value in the review window, and the window left at once with CTRL_W.
+class BadValueLeft : public ReviewRun {
+ protected:
+  void leave_with(const std::string& ctrl_w) {
+    members({member("SMITJ1", "Joe SMITH", "joe@x.com")});
+    WebRun run = run_over_table();
+    ReviewLines lines{{row("SMITJ1", "Jo SMITH", "jo@y.com"), "", false}};
+    lines[0].row.addrs = "NSW @";
+    Recorder rec;
+    // The candidate's e-mail made "bad" and the window left at once: the e-mail comes back, so
+    // the row is unchanged and only row 1 is applied.
+    s.keys("{Down}{Tab}{Tab}{Tab}{Tab}{Tab}{Ctrl-Y}bad" + ctrl_w + "{Enter}");
+    auto r = s.run([&](ui::App& a) { kr_w2_b(a, run, lines, rec.fn()); });
+    ASSERT_TRUE(r.finished) << s.dump();
+    EXPECT_TRUE(s.showed("Restoring data error"));
+    ASSERT_EQ(rec.applied.size(), 1u);
+    EXPECT_EQ(rec.applied[0].mcode, "SMITJ2");
+    EXPECT_EQ(lines[0].errors, "OK. Added.");
+  }
+};
+
+TEST_F(BadValueLeft, WithCtrlWIsRestored) { leave_with(ctrl('W')); }
+
+// A terminal sends Ctrl+W as key code 23, the code it shares with Ctrl+End.
+TEST_F(BadValueLeft, WithCtrlWFromATerminalIsRestored) { leave_with("{Ctrl-W}"); }
 
 // A terminal gives Ctrl+W the code of Ctrl+End (0x17), not a control-letter code of its own: the
 // window is left by it all the same, so the refused value is restored with the same message.
