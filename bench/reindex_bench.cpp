@@ -5,7 +5,8 @@
 // every second one of category A; a few TRANs of members that are missing), 3 N P&R lines (a
 // rate line and a payment per TRAN) and 2 N notes. The run is the whole of krevfx1 on the
 // in-memory screen, with the home folder's shared tables of a fresh installation; the time of
-// each step is printed, then the whole. The goal is the whole run in under 5 seconds.
+// each step is printed, then the whole. The goal is the whole run in under 5 seconds. Then the
+// N&A editor's save of one member is timed, with a changed name and with a changed member code.
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "names/na_record.h"
+#include "names/na_save.h"
 #include "names/na_table.h"
 #include "output/catalogue.h"
 #include "platform/screen/memory_backend.h"
@@ -23,8 +25,10 @@
 #include "platform/value/date_forms.h"
 #include "query/condition.h"
 #include "reference/krevfx1_reindex.h"
+#include "reference/reference_tables.h"
 #include "transactions/tran_table.h"
 #include "ui/app.h"
+#include "ui/tables.h"
 
 namespace fs = std::filesystem;
 using namespace krev;
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   auto t0 = std::chrono::steady_clock::now();
   output::ensure_catalogue(home);
+  reference::install_reference_tables(home, KREV_DATA_DIR);
   build_folder(dir, n);
   std::printf("folder: %ld N&As, %ld TRANs, %ld P&R lines, %ld notes (built in %.0f ms)\n", n,
               n + n / 2, 2 * (n + n / 2), 2 * n, since(t0));
@@ -139,6 +144,29 @@ int main(int argc, char** argv) {
               r.read, r.removed, r.aliases_added, r.dues.trans, r.dues.changed, r.dues.created,
               r.dues.revived, r.notes_removed, r.suspects);
   std::printf("goal: the whole run in under 5000 ms: %s\n", whole < 5000 ? "met" : "not met");
+
+  // Then the N&A editor's save of one member of the folder, once with a changed name and once
+  // with a changed member code, as the editor calls it with the tables open.
+  for (const char* text : {names::kNaOpenText, "krevtr index krevtr alias tr", "krevpa index krevpa alias pa",
+                           "krevnt index krevnt alias nt"}) {
+    app.tables.select(0);
+    ui::open_direct(app, text);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    Table& na = *app.tables.find("Na");
+    app.tables.select("Na");
+    na.set_order(1);
+    const std::string code = pass == 0 ? mcode_of(n / 2) : mcode_of(n / 2 + 1);
+    if (!na.seek(Value(code))) die("no member " + code);
+    names::buffer_from_table(app, na);
+    app.vars.set("op1", "M");
+    if (pass == 0) app.vars.set("mname", "Member renamed");
+    else app.vars.set("mmcode", "ZZZZZ9");
+    t0 = std::chrono::steady_clock::now();
+    names::na_save(app);
+    std::printf("N&A save, %s: %.0f ms\n", pass == 0 ? "a changed name" : "a changed member code", since(t0));
+  }
+  app.tables.close_all();
   fs::remove_all(root);
   return 0;
 }

@@ -115,9 +115,12 @@ void keep_rows(RowJournal& j, Tables& t, const NaRecord& old, const Vars& v, uin
   }
   Table& na = t.na;
   j.track(na);
+  // Only the three fields the test needs are read from each row (an alias record's name holds
+  // its target's code).
   for (uint32_t r : rows_where(na, [&] {
-         const NaRecord rec = read_na(na);
-         return codes.count(code6(rec.mcode)) || (is_alias(rec) && codes.count(code6(rec.name)));
+         if (codes.count(code6(text(na, "mcode")))) return true;
+         const std::string aok = text(na, "aok");
+         return !aok.empty() && is_lower(static_cast<unsigned char>(aok[0])) && codes.count(code6(text(na, "name")));
        }))
     j.keep(na, r);
   if (mrec > 0) j.keep(na, mrec);
