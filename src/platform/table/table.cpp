@@ -176,6 +176,13 @@ void Table::sync() {
   }
 }
 
+void Table::sync_checked() {
+  sync();
+  // A walk or a seek that starts on a shared file another program has cut would read past the
+  // end of the file through the mapping: the damage is reported before it starts.
+  if (!dbf_->exclusive()) dbf_->check_length();
+}
+
 std::vector<std::string> Table::keys_of(std::string_view rec, uint32_t recno) const {
   std::vector<std::string> k;
   k.reserve(indexes_.size());
@@ -352,7 +359,7 @@ Index::It Table::position(Index& ix) {
 }
 
 void Table::go_top() {
-  sync();
+  sync_checked();
   bof_ = false;
   found_ = false;
   if (Index* ix = ctl()) {
@@ -367,7 +374,7 @@ void Table::go_top() {
 }
 
 void Table::go_bottom() {
-  sync();
+  sync_checked();
   bof_ = false;
   found_ = false;
   if (Index* ix = ctl()) {
@@ -448,7 +455,7 @@ void Table::go_past_end() {
 }
 
 bool Table::seek(const Value& key, bool soft) {
-  sync();
+  sync_checked();
   Index* ix = ctl();
   if (!ix) throw TableError("Table " + alias_ + " has no controlling index to seek on.");
   bof_ = false;

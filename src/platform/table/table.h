@@ -160,6 +160,7 @@ class Table : public expr::Env {
  private:
   class RecEnv;
   void sync();                  // sees other users' writes (shared mode)
+  void sync_checked();          // the same, and a file cut under us is reported (TableError)
   void rebuild(Index& ix);
   void rebuild_all();
   void rebuild_these(const std::vector<Index*>& indexes);

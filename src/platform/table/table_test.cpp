@@ -170,6 +170,17 @@ TEST(Index, AWalkOverAFileCutWhileOpenStopsWithTheDamage) {
       TableError);
 }
 
+// A walk that starts on a file cut by another program is refused before it reads a record past
+// the end of the file.
+TEST(Index, AWalkThatStartsOnAFileCutWhileOpenIsRefused) {
+  Members m = sample();
+  Table t(m.path, false, "Na");
+  fs::resize_file(m.path, 32 + 4 * 32 + 1 + 10);
+  EXPECT_THROW(t.go_top(), TableError);
+  EXPECT_THROW(t.go_bottom(), TableError);
+  EXPECT_THROW(t.index_on("mcode + aok", m.dir / "krevN&A1.idx"), TableError);
+}
+
 TEST(Index, KeysStayCurrentOnAppendReplaceDeleteAndPack) {
   Members m = sample();
   Table t(m.path, true, "Na");
