@@ -177,10 +177,11 @@ void Table::sync() {
 }
 
 void Table::sync_checked() {
-  sync();
   // A walk or a seek that starts on a shared file another program has cut would read past the
-  // end of the file through the mapping: the damage is reported before it starts.
+  // end of the file through the mapping (the header included, when it is cut to nothing): the
+  // damage is reported before anything is read.
   if (!dbf_->exclusive()) dbf_->check_length();
+  sync();
 }
 
 std::vector<std::string> Table::keys_of(std::string_view rec, uint32_t recno) const {

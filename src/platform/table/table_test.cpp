@@ -179,6 +179,8 @@ TEST(Index, AWalkThatStartsOnAFileCutWhileOpenIsRefused) {
   EXPECT_THROW(t.go_top(), TableError);
   EXPECT_THROW(t.go_bottom(), TableError);
   EXPECT_THROW(t.index_on("mcode + aok", m.dir / "krevN&A1.idx"), TableError);
+  fs::resize_file(m.path, 0);  // nothing left, not even the header
+  EXPECT_THROW(t.go_top(), TableError);
 }
 
 TEST(Index, KeysStayCurrentOnAppendReplaceDeleteAndPack) {
