@@ -265,7 +265,7 @@ void DbfFile::parse_header(const std::string& h, uint64_t size) {
     fields_.push_back(f);
   }
   if (uint64_t(hdrlen_) + uint64_t(count_) * reclen_ > size)
-    throw TableError("Table " + nm + " is damaged (the record count runs past the end of the file).");
+    throw TableError("Table " + nm + " is damaged (it is shorter than its records).");
 }
 
 int DbfFile::field_index(const std::string& name) const {
@@ -309,7 +309,7 @@ void DbfFile::check_length() const {
   struct stat st{};
   if (os::current().fstat(fd_, st) != 0) return;
   if (uint64_t(hdrlen_) + uint64_t(count_) * reclen_ > uint64_t(st.st_size))
-    throw TableError("Table " + name() + " is damaged (the record count runs past the end of the file).");
+    throw TableError("Table " + name() + " is damaged (it is shorter than its records).");
 }
 
 bool DbfFile::at_its_path() const {

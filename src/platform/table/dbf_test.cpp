@@ -375,7 +375,7 @@ TEST(Dbf, DamagedFilesGiveClearErrorsAndStayUntouched) {
   not_dbf[0] = 0x7A;
   const Case cases[] = {
       {"short header", good.substr(0, 20), "cut short"},
-      {"record count past the end", count_past, "past the end"},
+      {"record count past the end", count_past, "shorter than its records"},
       {"wrong field descriptors", wrong_desc, "do not match"},
       {"unknown field type", bad_type, "does not read"},
       {"wrong header size", bad_hl, "header size"},

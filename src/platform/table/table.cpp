@@ -177,10 +177,11 @@ void Table::sync() {
 }
 
 void Table::sync_checked() {
-  // A walk or a seek that starts on a shared file another program has cut would read past the
-  // end of the file through the mapping (the header included, when it is cut to nothing): the
-  // damage is reported before anything is read.
-  if (!dbf_->exclusive()) dbf_->check_length();
+  // A walk or a seek that starts on a file another program has cut (even one open here
+  // exclusively: the lock binds only programs that ask for it) would read past the end of the
+  // file through the mapping, the header included when it is cut to nothing: the damage is
+  // reported before anything is read.
+  dbf_->check_length();
   sync();
 }
 

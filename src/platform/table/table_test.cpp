@@ -181,6 +181,11 @@ TEST(Index, AWalkThatStartsOnAFileCutWhileOpenIsRefused) {
   EXPECT_THROW(t.index_on("mcode + aok", m.dir / "krevN&A1.idx"), TableError);
   fs::resize_file(m.path, 0);  // nothing left, not even the header
   EXPECT_THROW(t.go_top(), TableError);
+  // The same with the file open here exclusively: another program need not ask for the lock.
+  Members x = sample();
+  Table e(x.path, true, "Ex");
+  fs::resize_file(x.path, 0);
+  EXPECT_THROW(e.go_top(), TableError);
 }
 
 TEST(Index, KeysStayCurrentOnAppendReplaceDeleteAndPack) {
