@@ -180,8 +180,14 @@ void Table::sync_checked() {
   // A walk or a seek that starts on a file another program has cut (even one open here
   // exclusively: the lock binds only programs that ask for it) would read past the end of the
   // file through the mapping, the header included when it is cut to nothing: the damage is
-  // reported before anything is read.
-  dbf_->check_length();
+  // reported before anything is read. The file is looked at once in a tenth of a second at most,
+  // so that the many seeks of a long run cost nothing: a cut made while the user reads a screen
+  // is seen at the next step.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - length_checked_ >= std::chrono::milliseconds(100)) {
+    dbf_->check_length();
+    length_checked_ = now;
+  }
   sync();
 }
 

@@ -17,6 +17,7 @@
 // it begins with, so "SM" finds the first key beginning with "SM" and the empty key the first
 // record.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -200,6 +201,7 @@ class Table : public expr::Env {
   bool eof_ = true;
   bool bof_ = true;
   bool found_ = false;
+  std::chrono::steady_clock::time_point length_checked_{};  // when sync_checked last looked
   std::string rec_;
   std::string blank_;
   mutable std::vector<std::pair<std::string, std::string>> foreign_;  // alias, field of later slots

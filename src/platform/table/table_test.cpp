@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/table/testing.h"
 #include "platform/table/workareas.h"
 
@@ -175,6 +178,8 @@ TEST(Index, AWalkOverAFileCutWhileOpenStopsWithTheDamage) {
 TEST(Index, AWalkThatStartsOnAFileCutWhileOpenIsRefused) {
   Members m = sample();
   Table t(m.path, false, "Na");
+  // The file is looked at once in a tenth of a second: the cut comes later, as a user's would.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   fs::resize_file(m.path, 32 + 4 * 32 + 1 + 10);
   EXPECT_THROW(t.go_top(), TableError);
   EXPECT_THROW(t.go_bottom(), TableError);
@@ -184,6 +189,7 @@ TEST(Index, AWalkThatStartsOnAFileCutWhileOpenIsRefused) {
   // The same with the file open here exclusively: another program need not ask for the lock.
   Members x = sample();
   Table e(x.path, true, "Ex");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   fs::resize_file(x.path, 0);
   EXPECT_THROW(e.go_top(), TableError);
 }
