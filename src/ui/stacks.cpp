@@ -5,6 +5,7 @@
 
 #include "platform/os/files.h"
 #include "platform/settings/mem_file.h"
+#include "platform/table/errors.h"
 #include "platform/value/text.h"
 #include "ui/quit.h"
 
@@ -130,7 +131,8 @@ void kr_esave(App& app, const std::string& lact) {
   t.select(static_cast<int>(env.number("sv_area", 0)));
   t.set_exclusive_default(env.text("sv_excl") != "OFF");
   app.kb.arm_escape(env.text("sv_esc") == "ON");
-  if (t.current()) {
+  // A table found damaged is left where it stands: the error being handled says so already.
+  if (t.current()) try {
     int order = 0;
     try {
       order = std::stoi(env.text("sv_order", "0"));
@@ -142,6 +144,7 @@ void kr_esave(App& app, const std::string& lact) {
     const long recno = static_cast<long>(env.number("sv_recno", 0));
     if (recno <= 0 || recno > t.reccount()) t.go_past_end();
     else t.go_to(recno);
+  } catch (const table::TableError&) {
   }
   app.scr.set_device(env.text("sv_dvc") == "PRINT" ? screen::Screen::Device::print
                                                     : screen::Screen::Device::screen);

@@ -282,7 +282,10 @@ int DbfFile::field_index(const std::string& name) const {
 
 bool DbfFile::refresh(bool from_file) {
   unsigned char h[32];
-  if (!from_file && map_ && map_len_ >= 32) std::memcpy(h, map_, 32);
+  if (!from_file && map_ && map_len_ >= 32) {
+    guard_length();
+    std::memcpy(h, map_, 32);
+  }
   else if (os::pread_some(fd_, h, 32, 0) != 32) return false;
   uint32_t c = le32(h + 4), w = le32(h + 16);
   if (c == count_ && w == writes_) return false;
@@ -303,6 +306,13 @@ TableState DbfFile::state() const {
   s.size = static_cast<uint64_t>(st.st_size);
   s.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return s;
+}
+
+void DbfFile::guard_length() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - length_seen_ < std::chrono::milliseconds(100)) return;
+  check_length();
+  length_seen_ = now;
 }
 
 void DbfFile::check_length() const {
@@ -327,6 +337,7 @@ std::string_view DbfFile::view(uint32_t recno) {
   const uint64_t at = hdrlen_ + uint64_t(recno - 1) * reclen_;
   if (at + reclen_ > map_len_ && map_) remap();  // grown since it was mapped
   if (at + reclen_ <= map_len_) {
+    guard_length();
     // Reading on from the last record: ask for a record some way ahead to be brought into the
     // processor's cache, so that a scan does not wait on memory at every record.
     if (recno == last_read_ + 1) {

@@ -30,6 +30,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -84,7 +85,10 @@ class DbfFile {
 
   // Rereads the header; true when another process has written since we last looked. The
   // header is read where the mapping shows it (no system call), or from the file when FROM_FILE
-  // is set (a write under the write lock does so) or the file is not mapped.
+  // is set (a write under the write lock does so) or the file is not mapped. Before it reads the
+  // mapping it checks, at most once in a tenth of a second, that the file is not shorter than
+  // its records (check_length), since a mapping read past the end of a cut file stops the
+  // program.
   bool refresh(bool from_file = false);
   TableState state() const;
   // Throws TableError when the file on disk is shorter than its header's records need (another
@@ -148,6 +152,8 @@ class DbfFile {
   uint16_t reclen_ = 0;
   uint32_t count_ = 0;
   uint32_t writes_ = 0;
+  std::chrono::steady_clock::time_point length_seen_{};  // when guard_length last looked
+  void guard_length();  // check_length at most once in a tenth of a second
   std::unique_ptr<MemoFile> memo_;
   int write_depth_ = 0;
   bool run_open_ = false;   // written since the last sync, and counted
