@@ -309,10 +309,13 @@ TableState DbfFile::state() const {
 }
 
 void DbfFile::guard_length() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - length_seen_ < std::chrono::milliseconds(100)) return;
+  // The coarse clock costs a few nanoseconds: this runs for every record read.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  const int64_t now_ms = int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  if (length_seen_ms_ != 0 && now_ms - length_seen_ms_ < 100) return;
   check_length();
-  length_seen_ = now;
+  length_seen_ms_ = now_ms;
 }
 
 void DbfFile::check_length() const {

@@ -30,7 +30,6 @@
 #pragma once
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -152,7 +151,7 @@ class DbfFile {
   uint16_t reclen_ = 0;
   uint32_t count_ = 0;
   uint32_t writes_ = 0;
-  std::chrono::steady_clock::time_point length_seen_{};  // when guard_length last looked
+  int64_t length_seen_ms_ = 0;  // when guard_length last looked (coarse monotonic clock, ms)
   void guard_length();  // check_length at most once in a tenth of a second
   std::unique_ptr<MemoFile> memo_;
   int write_depth_ = 0;
